@@ -1,0 +1,22 @@
+#!/bin/sh
+# Installs every Debian package that building, running and testing Quelmora
+# needs. Safe to run again: apt-get skips what is already there.
+set -eu
+SUDO=
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+PACKAGES="
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev qt6-image-formats-plugins qt6-gtk-platformtheme
+  zbar-tools libzxing-dev libxlsxwriter-dev
+  fonts-liberation
+  xvfb xauth xclip python3 python3-openpyxl qrencode imagemagick
+"
+# Skip the network when everything is installed already.
+missing=
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+fi

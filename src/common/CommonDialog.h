@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class UiServices;
+
+// The window's one file dialog, shared by adding images and saving results.
+// Its properties persist between showings, as the program relies on.
+class CommonDialog
+{
+public:
+    QString FileName;
+    long Flags = 0;
+    QString DialogTitle;
+    QString Filter; // "Description|*.a;*.b|Description|*.c|"
+    int MaxFileSize = 30000;
+
+    // Shows an open dialog. With several files chosen, FileName becomes the
+    // folder, NUL, and the names each followed by NUL but the last. Returns false
+    // when cancelled (FileName then unchanged). Throws AppError 20476 when the
+    // text would not fit in MaxFileSize characters.
+    bool ShowOpen(UiServices& ui);
+    // Shows a save dialog proposing FileName; false when cancelled.
+    bool ShowSave(UiServices& ui);
+
+    static constexpr long AllowMultiselect = 0x200;
+
+    // "A (*.a;*.b)|*.a;*.b|B|*.c|" -> "A (*.a *.b);;B (*.c)"
+    static QString qtFilter(const QString& filter);
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Attribute numbers as the program has always counted them, mapped onto POSIX:
+// read-only = the owner cannot write; hidden = the name begins with ".";
+// system = neither a regular file nor a folder (device, FIFO, socket);
+// folder; archive = a regular file; reparse point = a symbolic link.
+namespace Attribute {
+constexpr int ReadOnly = 1;
+constexpr int Hidden = 2;
+constexpr int System = 4;
+constexpr int Folder = 16;
+constexpr int Archive = 32;
+constexpr int ReparsePoint = 1024;
+} // namespace Attribute
+
+// The attribute number of a path; -1 when it cannot be read (missing path).
+int FileAttributesOf(const QString& path);

@@ -1,0 +1,110 @@
+#include "FileHelpers.h"
+
+#include "AppError.h"
+#include "FileAttributes.h"
+#include "UiServices.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QString systemError(const QString& what, const QString& path, int error)
+{
+    return QStringLiteral("%1 '%2': %3").arg(what, path, QString::fromLocal8Bit(strerror(error)));
+}
+
+int errorNumberOf(int error)
+{
+    if (error == EACCES || error == EPERM)
+        return ErrorNumber::PermissionDenied;
+    if (error == ENOENT || error == ENOTDIR)
+        return ErrorNumber::PathNotFound;
+    return 0;
+}
+} // namespace
+
+bool FileExists(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool PlainFileExists(const QString& path)
+{
+    const int attributes = FileAttributesOf(path);
+    if (attributes < 0)
+        return false;
+    return !(attributes & (Attribute::Folder | Attribute::Hidden | Attribute::System));
+}
+
+QString FileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+void DeleteFileQuietly(UiServices& ui, const QString& path)
+{
+    ui.pumpEvents();
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty() || ::unlink(native.constData()) == 0)
+        return;
+    // Second try by force: a read-only file whose permissions forbid the
+    // removal. Its failure is ignored, as the helper promises to stay quiet.
+    ::chmod(native.constData(), S_IRUSR | S_IWUSR);
+    ::unlink(native.constData());
+}
+
+QString ReadWholeFile(const QString& path)
+{
+    if (!FileExists(path))
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(systemError(QStringLiteral("Cannot open"), path, errno), errorNumberOf(errno));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
+    if (bytes.isEmpty())
+        return QStringLiteral("empty file");
+    const auto first = static_cast<unsigned char>(bytes.at(0));
+    if (first == 0xFF || first == 0xFE) {
+        QString text;
+        text.reserve(bytes.size() / 2);
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+            text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes.at(i)) |
+                                                    static_cast<unsigned char>(bytes.at(i + 1)) << 8)));
+        return text;
+    }
+    return QString::fromLocal8Bit(bytes);
+}
+
+void WriteTextFile(const QString& text, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppError(systemError(QStringLiteral("Cannot create"), path, errno), errorNumberOf(errno));
+    const QByteArray bytes = (text + QStringLiteral("\r\n")).toLocal8Bit();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw AppError(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+    file.close();
+}
+
+void WriteResourceFile(UiServices& ui, const QByteArray& bytes, const QString& path,
+                       bool executable)
+{
+    ui.pumpEvents();
+    if (FileExists(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw AppError(systemError(QStringLiteral("Cannot create"), path, errno), errorNumberOf(errno));
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw AppError(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
+    if (executable)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
+    file.close();
+}

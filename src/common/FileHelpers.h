@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class UiServices;
+
+// The program's small file helpers. Paths use "/" as the separator.
+
+// True when the path's modification time can be read; never fails.
+bool FileExists(const QString& path);
+// True for an existing file that is neither a folder, hidden nor system.
+bool PlainFileExists(const QString& path);
+// The text after the last "/"; the whole text when there is none.
+QString FileNameOf(const QString& path);
+// Lets events run, deletes the one file, tries once more by force; never fails.
+void DeleteFileQuietly(UiServices& ui, const QString& path);
+// "" when the file is missing, "empty file" for a 0-byte file, UTF-16LE when the
+// first byte is 0xFF or 0xFE (the mark stays), else the locale's 8-bit encoding.
+// Throws AppError.
+QString ReadWholeFile(const QString& path);
+// Creates or empties the file and writes text + CR LF. Throws AppError.
+void WriteTextFile(const QString& text, const QString& path);
+// Lets events run; leaves an existing file alone; otherwise writes the bytes.
+// Throws AppError.
+void WriteResourceFile(UiServices& ui, const QByteArray& bytes, const QString& path,
+                       bool executable = false);

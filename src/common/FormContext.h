@@ -1,0 +1,19 @@
+#pragma once
+
+#include "CommonDialog.h"
+#include "SettingsStore.h"
+#include "UiServices.h"
+#include "Views.h"
+
+// What the window's event handlers work on: the UI services, the settings,
+// and the window's controls as views. The window builds one from its widgets;
+// tests and the command-line tool build one from the memory forms.
+struct FormContext {
+    UiServices& ui;
+    SettingsStore& settings;
+    ImageListView& ListView1;
+    ResultsView& ListView2;
+    StatusLine& ProgressBar1;
+    PointerState& pointer;
+    CommonDialog& CommonDialog1;
+};

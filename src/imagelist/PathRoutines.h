@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Collapses doubled separators: pairs of "/" become one, scanning from the
+// left without overlap ("a///b" -> "a//b"). There are no network paths, so a
+// leading run of separators is collapsed the same way ("//a.png" -> "/a.png").
+QString NormalizeBackslashes(const QString& text);
+
+// True when a folder name holds a character the program does not walk into:
+// below 32, from 127 to 159, "?", or U+FFFD (a byte that is not valid UTF-8).
+bool HasUnsupportedChar(const QString& name);
