@@ -11,7 +11,8 @@
 
 #include <QUrl>
 
-namespace {
+namespace
+{
 const QString SnapshotKey = QStringLiteral("Snapshot");
 const QChar Separator = QLatin1Char('|');
 

@@ -5,7 +5,8 @@
 
 #include <QByteArrayView>
 
-namespace {
+namespace
+{
 
 // Its length counter was a signed 16-bit number.
 constexpr int MaxLength = 32767;
