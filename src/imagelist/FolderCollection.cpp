@@ -115,15 +115,21 @@ private:
     int m_error;
 };
 
-// A name of the listing: its text and the bytes that name it in the folder.
+// A name of the listing: its text, the bytes that name it in the folder and
+// the entry type the listing gave.
 struct ListedName {
     QString text;
     QByteArray native;
+    unsigned char type;
 };
 
 // The files of an open folder that match the pattern and exist. A name whose
 // bytes are not valid UTF-8 has no text that names it, so it is left out.
-std::vector<ListedName> listFiles(FolderReader& reader, const QString& pattern)
+// A caller that tests every name itself right before using it may leave the
+// existence test out here: one test close to the use answers the same, and
+// the folder expansion makes two system calls fewer per file.
+std::vector<ListedName> listFiles(FolderReader& reader, const QString& pattern,
+                                  bool testExistence = true)
 {
     std::vector<ListedName> names;
     names.reserve(100);
@@ -133,9 +139,9 @@ std::vector<ListedName> listFiles(FolderReader& reader, const QString& pattern)
             continue;
         QString text = QFile::decodeName(entry.name);
         if (!matcher.matches(text) || QFile::encodeName(text) != entry.name ||
-            !reader.isExistingFile(entry.name, entry.type))
+            (testExistence && !reader.isExistingFile(entry.name, entry.type)))
             continue;
-        names.push_back({std::move(text), std::move(entry.name)});
+        names.push_back({std::move(text), std::move(entry.name), entry.type});
     }
     names.shrink_to_fit();
     return names;
@@ -270,13 +276,13 @@ void AddFolderTree(UiServices& ui, ImageListView& list, const QString& folder,
         QString d;
         step(trap, 116, [&] { d = entry.chopped(1); });
         // The folder stays open while its names are tested, so each test is
-        // made relative to it. The names are still tested afresh: a file may
-        // go between listing and testing.
+        // made relative to it. Each name is tested right before it is
+        // appended (126), which also drops a file gone since the listing.
         std::unique_ptr<FolderReader> reader;
         std::vector<ListedName> names;
         step(trap, 118, [&] {
             reader = std::make_unique<FolderReader>(QFile::encodeName(d + QLatin1Char('/')));
-            names = listFiles(*reader, pattern);
+            names = listFiles(*reader, pattern, false);
         });
         for (const ListedName& name : names) { // 120, 128
             // Lock and temporary files of other programs.
@@ -285,7 +291,9 @@ void AddFolderTree(UiServices& ui, ImageListView& list, const QString& folder,
             QString path;
             step(trap, 124, [&] { path = d + QLatin1Char('/') + name.text; });
             step(trap, 126, [&] {
-                if (!reader->isExistingFile(name.native))
+                // The listing has just said what kind of entry this is; the
+                // test asks whether it is still there and readable.
+                if (!reader->isExistingFile(name.native, name.type))
                     return;
                 // Only a dot-name can carry the hidden mark, so only dot-files
                 // need their attributes read for the "hidden archive" test.
