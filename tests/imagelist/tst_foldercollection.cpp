@@ -12,7 +12,9 @@
 #include "imagelist/PathRoutines.h"
 
 #include <QTest>
+#include <climits>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 
 namespace
@@ -320,6 +322,40 @@ private slots:
         tree.file("ring2/r.png");
         QCOMPARE(tree.relative(collect(tree.root())),
                  QStringList({"R/a.png", "R/ring2/r.png", "R/sub/b.png", "R/sub/deep/c.png"}));
+    }
+
+    // A chain of folders deeper than the system's path limit: folders whose
+    // path reaches PATH_MAX are not entered, the walk ends without a message,
+    // and every file the system can still name is collected.
+    void walkStopsAtThePathLimit()
+    {
+        TreeFixture tree;
+        const QByteArray name(250, 'd');
+        const int depth = PATH_MAX / (name.size() + 1) + 2;
+        QList<int> fds{::open(QFile::encodeName(tree.root()).constData(), O_RDONLY | O_DIRECTORY)};
+        QStringList reachable;
+        QString path = tree.root();
+        for (int level = 0; level < depth; ++level) {
+            QVERIFY(::mkdirat(fds.last(), name.constData(), 0755) == 0);
+            fds << ::openat(fds.last(), name.constData(), O_RDONLY | O_DIRECTORY);
+            QVERIFY(fds.last() >= 0);
+            ::close(::openat(fds.last(), "f.png", O_CREAT | O_WRONLY, 0644));
+            path += '/' + QString::fromLatin1(name);
+            if (QFile::encodeName(path + '/').size() < PATH_MAX)
+                reachable << path + "/f.png";
+        }
+        FakeUiServices ui;
+        const QStringList entries = collect(tree.root(), "*.*", &ui);
+        // Removed by hand: QTemporaryDir cannot name the deepest folders.
+        for (int level = depth; level > 0; --level) {
+            ::unlinkat(fds.at(level), "f.png", 0);
+            ::close(fds.at(level));
+            ::unlinkat(fds.at(level - 1), name.constData(), AT_REMOVEDIR);
+        }
+        ::close(fds.first());
+        QVERIFY(reachable.size() > 10 && reachable.size() < depth);
+        QCOMPARE(entries, reachable);
+        QVERIFY(ui.boxes.isEmpty());
     }
 
     // A link to a folder outside the tree is followed like a folder.

@@ -1,3 +1,4 @@
+#include "AppError.h"
 #include "FormFixture.h"
 #include "LocationTags.h"
 #include "ProgramPaths.h"
@@ -181,6 +182,34 @@ private slots:
         plain.setText(text);
         ListView1_OLEDragDrop(t.form, plain);
         QCOMPARE(t.list.count(), 5);
+    }
+
+    // The drop has no error report of its own: a failure is shown with its
+    // description and the next dropped path is still taken.
+    void dropReportsFailuresAndGoesOn()
+    {
+        struct RefusingList : MemoryImageList {
+            void append(const QString& text) override
+            {
+                if (text.endsWith("bad.png"))
+                    throw AppError("The list is full");
+                MemoryImageList::append(text);
+            }
+        };
+        FakeUiServices ui;
+        SettingsStore settings;
+        RefusingList list;
+        MemoryResultsList results;
+        MemoryStatusLine bar;
+        MemoryPointer pointer;
+        CommonDialog dialog;
+        FormContext form{ui, settings, list, results, bar, pointer, dialog};
+        std::unique_ptr<QMimeData> data(filesData({"/x/bad.png", "/x/good.png"}));
+        ListView1_OLEDragDrop(form, *data);
+        QCOMPARE(list.entries(), QStringList({"/x/good.png"}));
+        QCOMPARE(ui.boxes.size(), 1);
+        QCOMPARE(ui.boxes[0].text, QString("The list is full"));
+        QCOMPARE(ui.boxes[0].style, int(StyleWarning));
     }
 
     void removingEdits_data()
