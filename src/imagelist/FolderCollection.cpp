@@ -91,8 +91,7 @@ public:
     {
         if (!m_dir || (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN))
             return false;
-        struct stat st {
-        };
+        struct stat st = {};
         if (type != DT_REG &&
             (::fstatat(fd(), name.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode)))
             return false;
@@ -105,8 +104,7 @@ public:
             return true;
         if (entry.type != DT_LNK && entry.type != DT_UNKNOWN)
             return false;
-        struct stat st {
-        };
+        struct stat st = {};
         return ::fstatat(fd(), entry.name.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
 
@@ -126,8 +124,8 @@ struct ListedName {
 // The files of an open folder that match the pattern and exist. A name whose
 // bytes are not valid UTF-8 has no text that names it, so it is left out.
 // A caller that tests every name itself right before using it may leave the
-// existence test out here: one test close to the use answers the same, and
-// the folder expansion makes two system calls fewer per file.
+// existence test out here: the test close to the use gives the answer that
+// counts, and a large collection is spared a system call per file.
 std::vector<ListedName> listFiles(FolderReader& reader, const QString& pattern,
                                   bool testExistence = true)
 {
@@ -171,8 +169,7 @@ Outcome examineFolder(UiServices& ui, const QString& folder, QStringList& subs,
         return dropsFolder(reader.error()) ? Outcome::Drop : Outcome::Keep;
     // A folder met again (through a link) is not walked twice: a link back to
     // an ancestor would otherwise repeat the tree until the path limit.
-    struct stat st {
-    };
+    struct stat st = {};
     if (::fstat(reader.fd(), &st) == 0 && !visited.insert({st.st_dev, st.st_ino}).second)
         return Outcome::Drop;
     ui.pumpEvents();

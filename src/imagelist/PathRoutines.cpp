@@ -43,8 +43,7 @@ bool IsExistingFile(const QString& path)
     if (path.isEmpty())
         return false;
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {
-    };
+    struct stat st = {};
     // The question is whether the file could be opened for reading, and the
     // system answers it without opening anything: a FIFO cannot block us and
     // a device is never touched (opening some has side effects).
