@@ -126,6 +126,31 @@ private slots:
         QCOMPARE(t.ui.boxes[0].title, QString("Quelmora title"));
     }
 
+    // Another failure of the dialog is reported at 108; the empty name text
+    // then ends the handler.
+    void dialogFailureIsReported()
+    {
+        struct BrokenDialogUi : RecordingUi {
+            QStringList openFileDialog(const FileDialogRequest&) override
+            {
+                throw AppError("No dialog today");
+            }
+        };
+        BrokenDialogUi ui;
+        SettingsStore settings;
+        MemoryImageList list;
+        MemoryResultsList results;
+        MemoryStatusLine bar;
+        MemoryPointer pointer;
+        CommonDialog dialog;
+        FormContext form{ui, settings, list, results, bar, pointer, dialog};
+        PushButton1_Click(form);
+        QCOMPARE(ui.boxes.size(), 1);
+        QVERIFY(ui.boxes[0].text.startsWith("No dialog today\r\n" + QString(LocationTag::AddFiles) +
+                                            "at line 108\r\r"));
+        QCOMPARE(list.count(), 0);
+    }
+
     void dragOver_data()
     {
         QTest::addColumn<QString>("kind");
