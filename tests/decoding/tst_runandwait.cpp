@@ -1,9 +1,9 @@
 #include "AppError.h"
-#include "decoding/ChildProcess.h"
 #include "FakeUiServices.h"
 #include "MemoryViews.h"
-#include "decoding/RunAndWait.h"
 #include "TestEnvironment.h"
+#include "decoding/ChildProcess.h"
+#include "decoding/RunAndWait.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 constexpr int StartErrorBase = -2147221504;
 constexpr int Forever = 600000; // a pass that would outlast the test if slept through
 
@@ -78,8 +79,7 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::newRow("exit 0") << "/bin/sh" << QStringList{"-c", "exit 0"} << 0 << true << 0;
         QTest::newRow("exit 3") << "/bin/sh" << QStringList{"-c", "exit 3"} << 0 << false << 3;
-        QTest::newRow("exit 255") << "/bin/sh" << QStringList{"-c", "exit 255"} << 6 << true
-                                  << 255;
+        QTest::newRow("exit 255") << "/bin/sh" << QStringList{"-c", "exit 255"} << 6 << true << 255;
         QTest::newRow("exit 259 is no special case")
             << "/bin/sh" << QStringList{"-c", "exit 259"} << 0 << true << 259 % 256;
         QTest::newRow("ended by SIGTERM")
@@ -153,14 +153,13 @@ private slots:
         QTest::newRow("1 image, step 10")
             << 1 << 100 << "Processing: a.png" << 460 << QList<double>{100, 110, 120, 130}
             << "Processing: a.png";
-        QTest::newRow("4 images, step 2 not 3")
-            << 4 << 25 << "Processing: b.png" << 310 << QList<double>{25, 27, 29}
-            << "Processing: b.png";
+        QTest::newRow("4 images, step 2 not 3") << 4 << 25 << "Processing: b.png" << 310
+                                                << QList<double>{25, 27, 29} << "Processing: b.png";
         QTest::newRow("6 images, capped at 32")
             << 6 << 17 << "Processing: c.png" << 1360
             << QList<double>{17, 19, 21, 23, 25, 27, 29, 31, 32, 32} << "Processing: c.png";
         QTest::newRow("25 images, step 0") << 25 << 4 << "Processing: d.png" << 310
-                                          << QList<double>{4, 4, 4} << "Processing: d.png";
+                                           << QList<double>{4, 4, 4} << "Processing: d.png";
         QTest::newRow("no items, value left alone")
             << 0 << 30 << "Processing: e.png" << 310 << QList<double>{} << "Processing: e.png";
         QTest::newRow("empty base text")
@@ -211,7 +210,8 @@ private slots:
         QCOMPARE(bar.text(), finalText);
 
         // The child is let go between two steps, so the steps are those listed.
-        QVERIFY2(last < (releaseAt / 150 + 1) * 150, "child noticed late; rerun on a quieter machine");
+        QVERIFY2(last < (releaseAt / 150 + 1) * 150,
+                 "child noticed late; rerun on a quieter machine");
         QCOMPARE(bar.values, values);
     }
 
@@ -223,8 +223,8 @@ private slots:
         QTest::newRow("other descriptor closed") << "test ! -e /proc/self/fd/$1";
         QTest::newRow("no blocked signal") << "grep -q '^SigBlk:[[:space:]]*0*$' /proc/$$/status";
         // Signals 1 to 31; glibc leaves its internal signals 32 and 33 ignored in a spawned child.
-        QTest::newRow("no ignored signal")
-            << "m=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status); test $((0x$m & 0x7fffffff)) -eq 0";
+        QTest::newRow("no ignored signal") << "m=$(sed -n 's/^SigIgn:[[:space:]]*//p' "
+                                              "/proc/$$/status); test $((0x$m & 0x7fffffff)) -eq 0";
     }
     void childStartsClean()
     {
