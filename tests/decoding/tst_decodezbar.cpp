@@ -355,7 +355,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QList<int>>("lines");
         QTest::newRow("TEMP names no folder") << "missing" << QList<int>{114};
-        QTest::newRow("TEMP unsafe") << "unsafe" << QList<int>{100, 104, 114};
+        QTest::newRow("TEMP unsafe") << "unsafe" << QList<int>{100, 102, 104, 106, 108, 114, 120};
     }
     void failingStepsAreReported()
     {
@@ -374,6 +374,8 @@ private slots:
         Form form;
         QCOMPARE(DecodeZbar(form.context, GoogleSample), QString());
         QCOMPARE(form.ui.boxes.size(), lines.size());
+        QVERIFY(form.ui.boxes[0].text.startsWith(kind == "missing" ? "Cannot create"
+                                                                   : "Unsafe temporary folder"));
         for (int i = 0; i < lines.size(); ++i) {
             QCOMPARE(form.ui.boxes[i].title, QString("Application Error"));
             QCOMPARE(form.ui.boxes[i].style, 48);
