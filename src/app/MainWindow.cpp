@@ -147,9 +147,9 @@ void MainWindow::watchPointerMoves()
         m_pointerRules->watch(*control, PointerArea::Button);
     // The image list applies the rule itself, as the first action of its own move.
     ListView1->setPointerRule([this] { ApplyPointerRule(m_pointer, PointerArea::List); });
-    m_pointerRules->watch(*ListView1->header(), PointerArea::List);
+    m_pointerRules->watch(*ListView1->header()->viewport(), PointerArea::List);
     m_pointerRules->watch(*ListView2->viewport(), PointerArea::List);
-    m_pointerRules->watch(*ListView2->header(), PointerArea::List);
+    m_pointerRules->watch(*ListView2->header()->viewport(), PointerArea::List);
 }
 
 FormLoadSteps MainWindow::formLoadSteps()
