@@ -18,6 +18,7 @@
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 Q_DECLARE_METATYPE(Pointer)
@@ -107,6 +108,32 @@ private slots:
         } else {
             QCOMPARE(widget->toolTip(), text);
         }
+    }
+
+    // The lists' tooltips show over their items and their empty area alike.
+    void listTooltips_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("overItem");
+        QTest::newRow("ListView1 empty area") << "ListView1" << false;
+        QTest::newRow("ListView1 item") << "ListView1" << true;
+        QTest::newRow("ListView2 item") << "ListView2" << true;
+    }
+    void listTooltips()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, overItem);
+        auto* list = window->findChild<QTreeWidget*>(name);
+        window->context().ListView1.append("/a.png");
+        window->context().ListView2.appendRow("a.png");
+        const QPoint at = overItem ? list->visualItemRect(list->topLevelItem(0)).center()
+                                   : list->viewport()->rect().bottomLeft() + QPoint(5, -5);
+        QCOMPARE(list->itemAt(at) != nullptr, overItem);
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), list->toolTip());
+        QToolTip::hideText();
     }
 
     void windowAndFonts()
@@ -203,6 +230,9 @@ private slots:
         QVERIFY(window->childAt(target->mapTo(window.get(), at)) ==
                 (target == window.get() ? nullptr : target));
 
+        // Start from outside the window, so the move below is a real move.
+        QCursor::setPos(window->frameGeometry().topLeft() - QPoint(20, 20));
+        QCoreApplication::processEvents();
         window->pointer().setPointer(before);
         QTest::mouseMove(target, at);
         QCOMPARE(window->context().pointer.pointer(), after);
