@@ -14,10 +14,10 @@ namespace
 {
 void RecordSamplesWhileUnrecorded(FormLoadSteps& steps, StatementTrap& trap, int line)
 {
-    if (trap.test(
-            line,
-            [&] { return steps.settings.read(QStringLiteral("Snapshot"), QString()).isEmpty(); }) &&
-        steps.recordSampleFiles)
+    const auto unrecorded = [&] {
+        return steps.settings.read(QStringLiteral("Snapshot"), QString()).isEmpty();
+    };
+    if (trap.test(line, unrecorded) && steps.recordSampleFiles)
         trap.run(line, steps.recordSampleFiles);
 }
 } // namespace
