@@ -8,6 +8,7 @@
 #include "LiteralProgressBar.h"
 #include "PointerRules.h"
 #include "QtUiServices.h"
+#include "results/ResultsButtons.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -95,6 +96,10 @@ MainWindow::MainWindow(UiServices* ui)
     arrangeTabOrder();
     watchPointerMoves();
     connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(m_context); });
+    connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(m_context); });
+    connect(PushButton18, &QPushButton::clicked, this, [this] { PushButton18_Click(m_context); });
+    connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(m_context); });
+    connect(PushButton13, &QPushButton::clicked, this, [this] { PushButton13_Click(m_context); });
 }
 
 MainWindow::~MainWindow() = default;
