@@ -3,7 +3,7 @@
 #include "ErrorReport.h"
 #include "FolderCollection.h"
 #include "FormContext.h"
-#include "ImageListWidget.h"
+#include "ImageListControl.h"
 #include "LocationTags.h"
 #include "PathRoutines.h"
 #include "ProgramPaths.h"
@@ -44,10 +44,10 @@ void removeSelected(FormContext& form, ListDragState& drag)
 
 } // namespace
 
-void ListView1_OLEDragOver(const QMimeData& data, Qt::DropAction& effect)
+void ListView1_OLEDragOver(const QMimeData& data, int& effect)
 {
     if (droppedFiles(data).isEmpty())
-        effect = Qt::IgnoreAction;
+        effect = DropEffectNone;
 }
 
 void ListView1_OLEDragDrop(FormContext& form, const QMimeData& data)
@@ -72,9 +72,9 @@ void ListView1_OLEDragDrop(FormContext& form, const QMimeData& data)
     }
 }
 
-void ListView1_KeyDown(FormContext& form, ListDragState& drag, int key)
+void ListView1_KeyDown(FormContext& form, ListDragState& drag, int keyCode)
 {
-    if (key == Qt::Key_Delete)
+    if (keyCode == KeyCodeDelete)
         removeSelected(form, drag);
 }
 
@@ -97,7 +97,7 @@ void ListView1_MouseDown(ListDragState& drag)
     drag.DragActive = true;
 }
 
-void ListView1_ItemClick(FormContext& form, ImageListWidget& widget, ListDragState& drag)
+void ListView1_ItemClick(FormContext& form, ImageListControl& widget, ListDragState& drag)
 {
     // Loaded anew at every click; when it cannot be, the list keeps its pointer.
     widget.setPointerPicture(ProgramFolder() + QStringLiteral("/drag.ico"));
@@ -105,11 +105,9 @@ void ListView1_ItemClick(FormContext& form, ImageListWidget& widget, ListDragSta
     drag.DragEntry = form.ListView1.selected();
 }
 
-void ListView1_MouseMove(FormContext& form, ImageListWidget& widget, ListDragState& drag, int x,
+void ListView1_MouseMove(FormContext& form, ImageListControl& widget, ListDragState& drag, int x,
                          int y)
 {
-    if (!form.pointer.busy())
-        form.pointer.setPointer(Pointer::Default);
     if (!drag.DragActive)
         return;
     ImageListView& list = form.ListView1;
@@ -135,7 +133,7 @@ void ListView1_MouseMove(FormContext& form, ImageListWidget& widget, ListDragSta
     drag.HoverEntry = 0;
 }
 
-void ListView1_MouseUp(ImageListWidget& widget, ListDragState& drag)
+void ListView1_MouseUp(ImageListControl& widget, ListDragState& drag)
 {
     drag.DragActive = false;
     widget.setArrowPointer();

@@ -5,8 +5,8 @@
 #include "TestEnvironment.h"
 #include "TreeFixture.h"
 #include "imagelist/AddFilesButton.h"
+#include "imagelist/ImageListControl.h"
 #include "imagelist/ImageListEvents.h"
-#include "imagelist/ImageListWidget.h"
 
 #include <QMimeData>
 #include <QTest>
@@ -174,9 +174,9 @@ private slots:
         else
             data.setUrls(
                 {QUrl("https://www.quelmora.example/a.png"), QUrl::fromLocalFile("/home/u/a.png")});
-        Qt::DropAction effect = Qt::CopyAction;
+        int effect = 1; // copy, as offered
         ListView1_OLEDragOver(data, effect);
-        QCOMPARE(effect, accepted ? Qt::CopyAction : Qt::IgnoreAction);
+        QCOMPARE(effect, accepted ? 1 : DropEffectNone);
     }
 
     // Files exactly as dropped (a missing one too), folders expanded with
@@ -266,9 +266,9 @@ private slots:
         t.pointer.setPointer(busy ? Pointer::Hourglass : Pointer::Default);
         ListDragState drag;
         if (edit == "delete")
-            ListView1_KeyDown(t.form, drag, Qt::Key_Delete);
+            ListView1_KeyDown(t.form, drag, 46);
         else if (edit == "key F2")
-            ListView1_KeyDown(t.form, drag, Qt::Key_F2);
+            ListView1_KeyDown(t.form, drag, 113); // F2
         else if (edit == "double-click")
             ListView1_DblClick(t.form, drag);
         else
@@ -281,7 +281,7 @@ private slots:
     {
         TestForm t;
         ListDragState drag;
-        ListView1_KeyDown(t.form, drag, Qt::Key_Delete);
+        ListView1_KeyDown(t.form, drag, 46);
         ListView1_DblClick(t.form, drag);
         PushButton5_Click(t.form, drag);
         QCOMPARE(t.list.count(), 0);
@@ -299,9 +299,8 @@ private slots:
         TestForm t;
         for (const char* text : {"one", "two", "three", "four"})
             t.list.append(text);
-        MemoryImageListWidget widget(t.list);
+        MemoryImageListControl widget(t.list);
         ListDragState drag;
-        t.pointer.setPointer(Pointer::Custom);
 
         ListView1_MouseDown(drag);
         t.list.setSelected(1);
@@ -310,7 +309,6 @@ private slots:
         QVERIFY(widget.manualDragSource);
         ListView1_MouseMove(t.form, widget, drag, 5, 10); // still over "one"
         QCOMPARE(t.list.entries(), QStringList({"one", "two", "three", "four"}));
-        QCOMPARE(t.pointer.pointer(), Pointer::Default);
         ListView1_MouseMove(t.form, widget, drag, 5, 30);
         ListView1_MouseMove(t.form, widget, drag, 5, 50);
         QCOMPARE(t.list.entries(), QStringList({"two", "three", "one", "four"}));
@@ -334,15 +332,15 @@ private slots:
         QCOMPARE(t.list.selected(), 1);
     }
 
-    // Equal texts are not exchanged; a busy window keeps its hourglass; an
-    // entry removed is no longer dragged; a missing picture keeps the pointer.
+    // Equal texts are not exchanged; an entry removed is no longer dragged; a
+    // missing picture keeps the pointer. Dragging works while busy.
     void dragEdgeCases()
     {
         SetProgramFolder(QDir::tempPath() + "/no such program folder");
         TestForm t;
         for (const char* text : {"same", "same", "other"})
             t.list.append(text);
-        MemoryImageListWidget widget(t.list);
+        MemoryImageListControl widget(t.list);
         widget.pointerPicture = "earlier.ico";
         ListDragState drag;
         t.pointer.setPointer(Pointer::Hourglass);
@@ -355,7 +353,10 @@ private slots:
         ListView1_MouseMove(t.form, widget, drag, 5, 30);
         QCOMPARE(t.list.entries(), QStringList({"same", "same", "other"}));
         QCOMPARE(t.list.selected(), 1);
-        QCOMPARE(t.pointer.pointer(), Pointer::Hourglass);
+        ListView1_MouseMove(t.form, widget, drag, 5, 50);
+        QCOMPARE(t.list.entries(), QStringList({"other", "same", "same"}));
+        ListView1_MouseMove(t.form, widget, drag, 5, 10);
+        QCOMPARE(t.list.entries(), QStringList({"same", "same", "other"}));
 
         t.pointer.setPointer(Pointer::Default);
         ListView1_DblClick(t.form, drag); // removes entry 1, the dragged one
@@ -396,7 +397,7 @@ private slots:
         TestForm t;
         for (const char* text : {"1", "2", "3", "4"})
             t.list.append(text);
-        MemoryImageListWidget widget(t.list);
+        MemoryImageListControl widget(t.list);
         widget.screenY = screenY;
         ListDragState drag;
         ListView1_MouseDown(drag);

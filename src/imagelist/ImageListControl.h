@@ -6,13 +6,14 @@
 #include <QList>
 #include <QString>
 
-// What moving an entry by dragging needs of ListView1 beyond its entries.
-// The window adapts its list widget to it; tests use the memory form below.
-class ImageListWidget
+// What moving an entry by dragging needs of the list control ListView1
+// beyond its entries. The window adapts its list widget to it; tests use the
+// memory form below.
+class ImageListControl
 {
 public:
-    virtual ~ImageListWidget() = default;
-    // Position of the entry at x, y of the list's own coordinates; 0 when none.
+    virtual ~ImageListControl() = default;
+    // Position of the entry at x, y of the list's item area; 0 when none.
     virtual int entryAt(int x, int y) const = 0;
     // Scrolls the list so that the entry at position is in view.
     virtual void scrollIntoView(int position) = 0;
@@ -29,10 +30,10 @@ public:
 
 // In-memory form: entries stacked in rows of rowHeight from y = 0; the
 // pointer's screen position is whatever the test sets.
-class MemoryImageListWidget : public ImageListWidget
+class MemoryImageListControl : public ImageListControl
 {
 public:
-    explicit MemoryImageListWidget(const ImageListView& list) : m_list(list) {}
+    explicit MemoryImageListControl(const ImageListView& list) : m_list(list) {}
 
     int rowHeight = 20;
     int screenY = 330;
