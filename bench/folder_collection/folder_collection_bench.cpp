@@ -1,14 +1,18 @@
 // Folder collection against `find`: builds a tree of 20,000 files in 2,000
 // folders over 4 levels, then times, in one run, `find TREE -type f` and
-// AddFolderTree into a real QTreeWidget (offscreen), counts the event pumps
-// and the longest stretch without one, and reports the peak memory.
+// AddFolderTree into the image list of the real main window (offscreen),
+// counts the event pumps and the longest stretch without one, and reports
+// the peak memory.
 //
 // Usage: folder_collection_bench [TREE] [ROUNDS]
 //   TREE is made when missing (default: a temporary folder, removed at the end).
 
+#include "ImageListWidget.h"
+#include "MainWindow.h"
 #include "MemoryViews.h"
 #include "UiServices.h"
 #include "Views.h"
+#include "WidgetViews.h"
 #include "imagelist/FolderCollection.h"
 
 #include <QApplication>
@@ -17,7 +21,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
@@ -29,36 +32,6 @@ namespace
 constexpr int Folders = 2000;
 constexpr int FilesPerFolder = 10;
 constexpr int Branching = 7; // 7 + 49 + 343 + 1601 folders on levels 1 to 4
-
-// The image list as a plain one-column QTreeWidget, appended to one item at a time.
-class TreeWidgetList : public ImageListView
-{
-public:
-    explicit TreeWidgetList(QTreeWidget& tree) : m_tree(tree) {}
-    int count() const override { return m_tree.topLevelItemCount(); }
-    QString text(int position) const override { return m_tree.topLevelItem(position - 1)->text(0); }
-    void setText(int position, const QString& text) override
-    {
-        m_tree.topLevelItem(position - 1)->setText(0, text);
-    }
-    void append(const QString& text) override
-    {
-        m_tree.addTopLevelItem(new QTreeWidgetItem(QStringList{text}));
-    }
-    void remove(int position) override { delete m_tree.takeTopLevelItem(position - 1); }
-    void clear() override { m_tree.clear(); }
-    int selected() const override
-    {
-        return m_tree.currentItem() ? m_tree.indexOfTopLevelItem(m_tree.currentItem()) + 1 : 0;
-    }
-    void setSelected(int position) override
-    {
-        m_tree.setCurrentItem(m_tree.topLevelItem(position - 1));
-    }
-
-private:
-    QTreeWidget& m_tree;
-};
 
 // The real event pump, timed.
 class PumpingUi : public UiServices
@@ -167,14 +140,11 @@ int main(int argc, char** argv)
         }
     }
 
-    QTreeWidget widget;
-    widget.setColumnCount(1);
-    widget.setHeaderLabels({QStringLiteral("Image File(s)")});
-    widget.setRootIsDecorated(false);
-    widget.resize(520, 154);
-    widget.show();
-    TreeWidgetList list(widget);
     PumpingUi ui;
+    MainWindow window(&ui);
+    TreeColumns(*window.ListView1).add(QStringLiteral("Image File(s)"));
+    window.show();
+    ImageListView& list = window.context().ListView1;
     MemoryImageList memory;
 
     timeFind(tree); // warm the caches for both sides
@@ -196,7 +166,7 @@ int main(int argc, char** argv)
         AddFolderTree(ui, memory, tree, QStringLiteral("*.*"));
         memoryMs.push_back(timer.nsecsElapsed() / 1e6);
 
-        widget.clear();
+        list.clear();
         QCoreApplication::processEvents();
         ui.start();
         timer.start();
@@ -216,8 +186,8 @@ int main(int argc, char** argv)
                 median(walkMs), median(walkMs) / find);
     std::printf("  %-42s %9.1f ms  %5.2fx\n", "AddFolderTree into a memory list", median(memoryMs),
                 median(memoryMs) / find);
-    std::printf("  %-42s %9.1f ms  %5.2fx   (target <= 5x)\n", "AddFolderTree into a QTreeWidget",
-                widgetTime, widgetTime / find);
+    std::printf("  %-42s %9.1f ms  %5.2fx   (target <= 5x)\n",
+                "AddFolderTree into the window's ListView1", widgetTime, widgetTime / find);
     std::printf("  event pumps per collection: %d, longest gap between pumps: %.1f ms\n", pumps,
                 longestGapNs / 1e6);
     std::printf("  peak memory (ru_maxrss): %ld KiB before, %ld KiB after (+%ld KiB)\n", peakBefore,
