@@ -20,7 +20,8 @@ public:
     // Gives the list its own pointer with the picture of the file (a cursor
     // or icon file); false, and the pointer unchanged, when it cannot be loaded.
     virtual bool setPointerPicture(const QString& file) = 0;
-    // Gives the list the standard arrow.
+    // Gives the list back its standard pointer, the arrow (the list then shows
+    // the window's pointer again, so the hourglass while busy).
     virtual void setArrowPointer() = 0;
     // Pressing and moving on the list no longer starts a drag out of it.
     virtual void setManualDragSource() = 0;
