@@ -1,0 +1,44 @@
+#include "ResultsOutput.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+bool WriteResults(const QString& text, const QString& path, QString& error)
+{
+    const QByteArray bytes = (text + QStringLiteral("\r\n")).toLocal8Bit();
+    if (path.isEmpty()) {
+        if (std::fwrite(bytes.constData(), 1, bytes.size(), stdout) !=
+                static_cast<size_t>(bytes.size()) ||
+            std::fflush(stdout) != 0) {
+            error = QStringLiteral("Cannot write the results: %1")
+                        .arg(QString::fromLocal8Bit(strerror(errno)));
+            return false;
+        }
+        return true;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool CanWriteBeside(const QString& path, QString& error)
+{
+    const QFileInfo target(path);
+    const QFileInfo folder(target.absolutePath());
+    if (target.isDir()) {
+        error = QStringLiteral("'%1' is a folder").arg(path);
+        return false;
+    }
+    if (!folder.isDir() || !folder.isWritable()) {
+        error = QStringLiteral("Cannot create files in '%1'").arg(folder.filePath());
+        return false;
+    }
+    return true;
+}
