@@ -1,15 +1,17 @@
 #include "ResultsOutput.h"
 
+#include "AppError.h"
+#include "SafeFileReplace.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 bool WriteResults(const QString& text, const QString& path, QString& error)
 {
-    const QByteArray bytes = (text + QStringLiteral("\r\n")).toLocal8Bit();
     if (path.isEmpty()) {
+        const QByteArray bytes = (text + QStringLiteral("\r\n")).toLocal8Bit();
         if (std::fwrite(bytes.constData(), 1, bytes.size(), stdout) !=
                 static_cast<size_t>(bytes.size()) ||
             std::fflush(stdout) != 0) {
@@ -19,10 +21,10 @@ bool WriteResults(const QString& text, const QString& path, QString& error)
         }
         return true;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString());
-        file.cancelWriting();
+    try {
+        ReplaceTextFile(text, path);
+    } catch (const AppError& e) {
+        error = e.description();
         return false;
     }
     return true;

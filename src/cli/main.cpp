@@ -1,5 +1,6 @@
 // quelmora-scan: the scan run of Quelmora from the command line.
 
+#include "AppError.h"
 #include "CommandLine.h"
 #include "CommonDialog.h"
 #include "ConsoleStatusLine.h"
@@ -71,7 +72,14 @@ int main(int argc, char* argv[])
     if (summary.images == 0)
         return UsageError;
 
-    if (!WriteResults(ResultsText(ui, results), outputPath, error)) {
+    QString text;
+    try {
+        text = ResultsTextLayout(ui, results);
+    } catch (const AppError& e) {
+        printError(e.description());
+        return OutputFailed;
+    }
+    if (!WriteResults(text, outputPath, error)) {
         printError(error);
         return OutputFailed;
     }
