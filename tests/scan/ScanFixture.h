@@ -10,10 +10,26 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <functional>
+
+// Fake UI services that also let a test look at the state when a box opens.
+class BoxWatchingUi : public FakeUiServices
+{
+public:
+    std::function<void(const QString&)> onBox;
+
+protected:
+    MessageAnswer showMessageBox(const QString& text, const QString& title, int style) override
+    {
+        if (onBox)
+            onBox(text);
+        return FakeUiServices::showMessageBox(text, title, style);
+    }
+};
 
 // The window as the scan code sees it, in memory, with scripted UI services.
 struct FormFixture {
-    FakeUiServices ui;
+    BoxWatchingUi ui;
     SettingsStore settings;
     MemoryImageList images;
     MemoryResultsList results;
@@ -55,4 +71,32 @@ inline QString copySample(const QString& relative, const QString& target)
     if (!QFile::copy(samplePath(relative), target))
         qFatal("cannot copy sample %s", qPrintable(relative));
     return target;
+}
+
+// The text a sample image holds, from the samples' manifest.
+inline QString expectedSampleText(const QString& relative)
+{
+    QFile manifest(QStringLiteral(QUELMORA_QR_SAMPLES_DIR "/manifest.tsv"));
+    if (!manifest.open(QIODevice::ReadOnly))
+        qFatal("cannot read the samples' manifest");
+    for (const QByteArray& line : manifest.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 3 || QString::fromUtf8(fields[0]) != relative)
+            continue;
+        QString text;
+        const QString escaped = QString::fromUtf8(fields[2]);
+        for (int i = 0; i < escaped.size(); ++i) {
+            if (escaped[i] != '\\' || i + 1 == escaped.size()) {
+                text += escaped[i];
+                continue;
+            }
+            const QChar next = escaped[++i];
+            text += next == 'n'   ? QChar('\n')
+                    : next == 'r' ? QChar('\r')
+                    : next == 't' ? QChar('\t')
+                                  : next;
+        }
+        return text;
+    }
+    qFatal("no manifest entry for %s", qPrintable(relative));
 }
