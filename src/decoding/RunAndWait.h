@@ -9,9 +9,13 @@ class UiServices;
 // Starts a program (path + argument list, no shell) and waits until it ends,
 // letting window events run between polling passes. While it waits on a bar,
 // a waiting counter appears on the bar's text from pass 50 on and the bar
-// moves a little every 150 passes. Returns the exit code, or a negative number
-// at once (bar untouched) when the program cannot be started.
+// moves a little every 150 passes. Returns the exit code (128 + signal number
+// when a signal ended it), or at once, bar untouched, the start error's number
+// plus -2147221504 when the program cannot be started. A program without "/"
+// is looked up on PATH. The show mode is checked but there is no window to show.
 // passMs is the length of one polling pass; an ended child is noticed at once.
+// The child is never killed; a failure passing out of the event pump leaves it
+// running, to be reaped in the background.
 int RunAndWait(UiServices& ui, const QString& program, const QStringList& arguments,
                int showMode, StatusLine* bar, const QString& baseText, int startValue,
                int itemCount, int passMs = 100);

@@ -1,0 +1,182 @@
+#include "ChildProcess.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+int statusToExitCode(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return 0;
+}
+
+long long nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int openPidfd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// Holds the spawn attributes and file actions; destroys both on every path.
+class SpawnSetup
+{
+public:
+    SpawnSetup()
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    int prepare()
+    {
+        // Qt keeps many descriptors open (the display connection among them)
+        // and not all of them are close-on-exec.
+        if (int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3))
+            return error;
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t all;
+        sigfillset(&all);
+        if (int error = posix_spawnattr_setsigmask(&attributes, &none))
+            return error;
+        if (int error = posix_spawnattr_setsigdefault(&attributes, &all))
+            return error;
+        return posix_spawnattr_setflags(&attributes,
+                                        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+};
+} // namespace
+
+ChildProcess::~ChildProcess()
+{
+    if (m_pidfd >= 0)
+        ::close(m_pidfd);
+    if (m_pid > 0 && !ended()) {
+        const pid_t pid = m_pid;
+        std::thread([pid] {
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+}
+
+int ChildProcess::start(const QString& program, const QStringList& arguments)
+{
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<QByteArray> storage;
+    storage.reserve(arguments.size() + 1);
+    storage.push_back(path);
+    for (const QString& argument : arguments)
+        storage.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& bytes : storage)
+        argv.push_back(bytes.data());
+    argv.push_back(nullptr);
+
+    SpawnSetup setup;
+    if (int error = setup.prepare())
+        return error;
+    pid_t pid = -1;
+    const int error =
+        path.contains('/')
+            ? posix_spawn(&pid, path.constData(), &setup.actions, &setup.attributes, argv.data(),
+                          environ)
+            : posix_spawnp(&pid, path.constData(), &setup.actions, &setup.attributes,
+                           argv.data(), environ);
+    if (error != 0)
+        return error;
+    m_pid = pid;
+    if (m_watch == Watch::Auto)
+        m_pidfd = openPidfd(pid);
+    return 0;
+}
+
+bool ChildProcess::ended()
+{
+    if (m_ended || m_pid <= 0)
+        return true;
+    int status = 0;
+    pid_t result;
+    do
+        result = ::waitpid(m_pid, &status, WNOHANG);
+    while (result < 0 && errno == EINTR);
+    if (result == 0)
+        return false;
+    m_ended = true;
+    // ECHILD: someone else reaped it and its exit code is gone.
+    if (result == m_pid)
+        m_exitCode = statusToExitCode(status);
+    return true;
+}
+
+bool ChildProcess::waitForEnd(int ms)
+{
+    if (ended())
+        return true;
+    ms = std::max(ms, 0);
+    if (m_pidfd < 0)
+        return sleepPolling(ms);
+    const long long deadline = nowMs() + ms;
+    for (;;) {
+        const long long left = std::max(0LL, deadline - nowMs());
+        pollfd watched{m_pidfd, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(left));
+        if (ready >= 0)
+            return ended();
+        if (errno != EINTR)
+            return sleepPolling(static_cast<int>(left));
+    }
+}
+
+bool ChildProcess::sleepPolling(int ms)
+{
+    constexpr long long slice = 2;
+    const long long deadline = nowMs() + ms;
+    for (;;) {
+        if (ended())
+            return true;
+        const long long left = deadline - nowMs();
+        if (left <= 0)
+            return false;
+        const long long nap = std::min(left, slice);
+        timespec ts{static_cast<time_t>(nap / 1000), static_cast<long>(nap % 1000) * 1000000};
+        ::nanosleep(&ts, nullptr);
+    }
+}

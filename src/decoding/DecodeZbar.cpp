@@ -1,0 +1,57 @@
+#include "DecoderMethods.h"
+
+#include "ErrorReport.h"
+#include "FileHelpers.h"
+#include "FormContext.h"
+#include "LocationTags.h"
+#include "ProgramPaths.h"
+#include "RoundHalfEven.h"
+#include "RunAndWait.h"
+#include "ShellQuote.h"
+#include "ToolResultText.h"
+
+namespace {
+// --nodbus: Debian's zbarimg would otherwise announce every decoded text on
+// the system bus. -Sqrcode.binary: QR data comes as raw bytes, and we choose
+// the character set ourselves (the tool's own guess garbles accented text).
+const QString ToolOptions = QStringLiteral(" --nodbus -Sqrcode.binary ");
+} // namespace
+
+QString DecodeZbar(FormContext& form, const QString& path)
+{
+    StatementTrap trap(form.ui, LocationTag::DecodeZbar);
+    QString T, E, B, A, L, C, S, result;
+
+    trap.run(100, [&] { T = TempFolder(); });
+    trap.run(102, [&] { E = ShellQuoted(T + QStringLiteral("/zbarimg")); });
+    trap.run(104, [&] { B = TempFolder() + QStringLiteral("/zbar.sh"); });
+    trap.run(106, [&] { DeleteFileQuietly(form.ui, T + QStringLiteral("/Result.dec")); });
+    trap.run(108, [&] {
+        A = ShellQuoted(path) + QStringLiteral(" > ") + ShellQuoted(T + QStringLiteral("/Result.dec"));
+    });
+    // The script's line ends with CR LF; the closing comment keeps the CR out
+    // of the result file's name.
+    trap.run(110, [&] { L = E + ToolOptions + A + QStringLiteral(" #"); });
+    trap.run(112, [&] { DeleteFileQuietly(form.ui, B); });
+    trap.run(114, [&] { WriteTextFile(L, B); });
+    trap.run(116, [&] { C = B; });
+    trap.run(118, [&] {
+        StatusLine& bar = form.ProgressBar1;
+        RunAndWait(form.ui, QStringLiteral("/bin/sh"), {C}, 0, &bar, bar.text(),
+                   static_cast<int>(RoundHalfEven(bar.value())), form.ListView1.count());
+    });
+    if (trap.test(120, [&] { return !PlainFileExists(T + QStringLiteral("/Result.dec")); })) {
+        trap.run(134, [&] { result.clear(); });
+    } else {
+        trap.run(122, [&] { S = ReadToolResult(T + QStringLiteral("/Result.dec")); });
+        if (trap.test(124, [&] { return S.isEmpty() || S == QStringLiteral("empty file"); })) {
+            trap.run(130, [&] { result.clear(); });
+        } else {
+            trap.run(126, [&] { S = ToolResultLine(S); });
+            trap.run(128, [&] { result = S; });
+        }
+        trap.run(132, [&] { DeleteFileQuietly(form.ui, T + QStringLiteral("/Result.dec")); });
+    }
+    trap.run(136, [&] { DeleteFileQuietly(form.ui, B); });
+    return result;
+}

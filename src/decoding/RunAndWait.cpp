@@ -1,0 +1,76 @@
+#include "RunAndWait.h"
+
+#include "ChildProcess.h"
+#include "RoundHalfEven.h"
+#include "UiServices.h"
+#include "Views.h"
+
+namespace {
+// A start failure comes back as its error number plus this base, a negative number.
+constexpr int StartErrorBase = -2147221504;
+
+// The window style the program would be shown with. Tools run here have no
+// window to show, so the value is checked and otherwise unused.
+int EffectiveShowMode(int showMode)
+{
+    return showMode < 0 || showMode > 6 ? 6 : showMode;
+}
+
+QString WaitingText(const QString& baseText, int counter)
+{
+    return baseText + (baseText.isEmpty() ? QString() : QStringLiteral(", ")) +
+           QStringLiteral("Please wait.. ") + QString::number(counter);
+}
+
+// Moves the bar one step further every 150 passes, never beyond one image's
+// share of the bar above where the wait began (less one step).
+void StepBar(StatusLine& bar, int counter, int startValue, int itemCount)
+{
+    if (itemCount == 0)
+        return;
+    const double step = RoundHalfEven(100.0 / itemCount / 10.0);
+    const double cap = RoundHalfEven(100.0 / itemCount + startValue - step);
+    const double value = (counter / 150) * step + startValue;
+    bar.setValue(value < cap ? value : cap);
+}
+} // namespace
+
+int RunAndWait(UiServices& ui, const QString& program, const QStringList& arguments,
+               int showMode, StatusLine* bar, const QString& baseText, int startValue,
+               int itemCount, int passMs)
+{
+    static_cast<void>(EffectiveShowMode(showMode));
+
+    ChildProcess child;
+    if (const int error = child.start(program, arguments))
+        return StartErrorBase + error;
+
+    int t = 0;
+    for (;;) {
+        bool running = !child.ended();
+        ui.pumpEvents();
+        // Instead of sleeping through the pass, wait for the child's end: it
+        // is noticed at once, while a running child still gets passes of passMs.
+        if (running)
+            running = !child.waitForEnd(passMs);
+        if (bar) {
+            ui.pumpEvents();
+            ++t;
+            if (t >= 50) {
+                ui.pumpEvents();
+                bar->setText(WaitingText(baseText, t - 50));
+                if ((t - 50) % 150 == 0)
+                    StepBar(*bar, t - 50, startValue, itemCount);
+                ui.pumpEvents();
+            }
+            ui.pumpEvents();
+        }
+        ui.pumpEvents();
+        if (!running)
+            break;
+    }
+
+    if (bar)
+        bar->setText(baseText.isEmpty() ? QStringLiteral("Progress Bar") : baseText);
+    return child.exitCode();
+}

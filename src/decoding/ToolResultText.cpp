@@ -1,0 +1,87 @@
+#include "ToolResultText.h"
+
+#include "AppError.h"
+#include "FileHelpers.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace {
+constexpr auto DecodeFlags = QStringConverter::Flag::Stateless |
+                             QStringConverter::Flag::ConvertInitialBom;
+
+// The text when the bytes are valid in the encoding, else a null string.
+QString DecodeStrictly(QStringDecoder decoder, const QByteArray& bytes)
+{
+    if (!decoder.isValid())
+        return QString();
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return QString();
+    if (text.isNull())
+        text = QStringLiteral("");
+    return text;
+}
+
+QString FromUtf16LittleEndian(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes.at(i)) |
+                                                static_cast<unsigned char>(bytes.at(i + 1)) << 8)));
+    return text;
+}
+} // namespace
+
+QString DecodeToolBytes(const QByteArray& bytes)
+{
+    QString text = DecodeStrictly(QStringDecoder(QStringConverter::Utf8, DecodeFlags), bytes);
+    if (!text.isNull())
+        return text;
+    // Japanese encoders write Shift_JIS byte data; zbar passes Kanji-mode
+    // segments on as Shift_JIS too.
+    text = DecodeStrictly(QStringDecoder("Shift_JIS", DecodeFlags), bytes);
+    if (!text.isNull())
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+QString WithCrLfLineEnds(const QString& text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\n') && (i == 0 || text.at(i - 1) != QLatin1Char('\r')))
+            result.append(QLatin1Char('\r'));
+        result.append(c);
+    }
+    return result;
+}
+
+QString ReadToolResult(const QString& path)
+{
+    if (!FileExists(path))
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Cannot open '%1': %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
+    if (bytes.isEmpty())
+        return QStringLiteral("empty file");
+    const auto first = static_cast<unsigned char>(bytes.at(0));
+    if (first == 0xFF || first == 0xFE)
+        return WithCrLfLineEnds(FromUtf16LittleEndian(bytes));
+    return WithCrLfLineEnds(DecodeToolBytes(bytes));
+}
+
+QString ToolResultLine(QString text)
+{
+    text.remove(QStringLiteral("QR-Code:"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Reading what the barcode tool leaves in its result file. The tool runs in
+// binary mode and writes a QR code's data bytes as they stand, whatever their
+// character set.
+
+// UTF-8 when the bytes are valid UTF-8, else Shift_JIS when valid, else ISO-8859-1.
+QString DecodeToolBytes(const QByteArray& bytes);
+
+// The tool ends lines with LF; every LF not already preceded by CR is read as
+// CR LF, so the text is the one the tool writes on Windows.
+QString WithCrLfLineEnds(const QString& text);
+
+// The result file as text: "" when it is missing, "empty file" when it holds
+// no byte, UTF-16LE when the first byte is 0xFF or 0xFE (the mark stays),
+// otherwise DecodeToolBytes; line ends as WithCrLfLineEnds. Throws AppError.
+QString ReadToolResult(const QString& path);
+
+// The tool's output as one line: every "QR-Code:" removed, then every CR LF
+// replaced by a blank, then every tab replaced by a blank.
+QString ToolResultLine(QString text);
