@@ -10,3 +10,11 @@ QString NormalizeBackslashes(const QString& text);
 // True when a folder name holds a character the program does not walk into:
 // below 32, from 127 to 159, "?", or U+FFFD (a byte that is not valid UTF-8).
 bool HasUnsupportedChar(const QString& name);
+
+// True when the path names a folder (a link to a folder counts); never fails.
+bool IsFolder(const QString& path);
+
+// True when the path can be opened for reading as an existing regular file.
+// Folders, FIFOs, sockets and devices give false and are never opened, so the
+// test cannot block or disturb a device. Never fails.
+bool IsExistingFile(const QString& path);
