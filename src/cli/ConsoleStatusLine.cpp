@@ -60,8 +60,11 @@ void ConsoleStatusLine::redraw()
     const int columns = terminalColumns(fileno(m_stream)) - 1;
     if (line.size() > columns)
         line = line.left(std::max(columns, 0));
+    if (m_lineShown && line == m_shownLine)
+        return;
     std::fputs("\r\033[K", m_stream);
     std::fputs(line.toLocal8Bit().constData(), m_stream);
     std::fflush(m_stream);
     m_lineShown = true;
+    m_shownLine = line;
 }

@@ -26,6 +26,7 @@ private:
     FILE* m_stream;
     bool m_terminal;
     bool m_lineShown = false;
+    QString m_shownLine;
     double m_value = 0;
     QString m_text = QStringLiteral("Progress Bar");
 };

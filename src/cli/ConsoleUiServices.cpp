@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
-#include <cstdio>
 
 void ConsoleUiServices::pumpEvents()
 {
@@ -30,7 +29,7 @@ MessageAnswer ConsoleUiServices::showMessageBox(const QString& text, const QStri
     const QString line = QStringLiteral("quelmora-scan: ") +
                          (style == StyleWarning ? title + QStringLiteral(": ") : QString()) +
                          message + QLatin1Char('\n');
-    std::fputs(line.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
+    std::fputs(line.toLocal8Bit().constData(), m_stream);
+    std::fflush(m_stream);
     return style == StyleYesNo ? AnswerNo : AnswerOk;
 }

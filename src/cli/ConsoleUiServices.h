@@ -2,15 +2,20 @@
 
 #include "UiServices.h"
 
+#include <cstdio>
+
 class ConsoleStatusLine;
 
 // The UI services of the command-line tool: no one to ask, so prompts and
 // dialogs answer like a user who cancels, and message boxes become lines on
-// standard error. The closing "Done." is left out; the exit status says it.
+// the message stream. The closing "Done." is left out; the exit status says it.
 class ConsoleUiServices : public UiServices
 {
 public:
-    explicit ConsoleUiServices(ConsoleStatusLine* progress = nullptr) : m_progress(progress) {}
+    ConsoleUiServices(FILE* stream, ConsoleStatusLine* progress)
+        : m_stream(stream), m_progress(progress)
+    {
+    }
 
     QStringList openFileDialog(const FileDialogRequest&) override { return {}; }
     QString saveFileDialog(const FileDialogRequest&) override { return {}; }
@@ -26,5 +31,6 @@ protected:
     QString showInputBox(const QString&, const QString&, const QString&) override { return {}; }
 
 private:
+    FILE* m_stream;
     ConsoleStatusLine* m_progress;
 };

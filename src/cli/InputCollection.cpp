@@ -1,8 +1,9 @@
 #include "InputCollection.h"
 
 #include "AppError.h"
-#include "FolderCollection.h"
+#include "UiServices.h"
 #include "Views.h"
+#include "imagelist/FolderCollection.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "ResultsOutput.h"
 
 #include "AppError.h"
-#include "SafeFileReplace.h"
+#include "results/SafeFileReplace.h"
 
 #include <QFileInfo>
 #include <cerrno>

@@ -9,21 +9,54 @@
 #include "InputCollection.h"
 #include "MemoryViews.h"
 #include "ResultsOutput.h"
-#include "ResultsText.h"
-#include "ScanRun.h"
 #include "SettingsStore.h"
+#include "decoding/ScanRun.h"
+#include "results/ResultsText.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
 enum ExitStatus { AllDecoded = 0, SomeFailed = 1, UsageError = 2, OutputFailed = 3 };
 
+FILE* g_messages = stderr;
+
 void printError(const QString& text)
 {
-    std::fputs(("quelmora-scan: " + text + "\n").toLocal8Bit().constData(), stderr);
+    std::fputs(("quelmora-scan: " + text + "\n").toLocal8Bit().constData(), g_messages);
+    std::fflush(g_messages);
+}
+
+// The decoders inherit standard error and chatter on it ("scanned 1 barcode
+// symbols..."). Our own messages keep the real stream through a copy; the
+// children get /dev/null.
+FILE* quietChildrenKeepMessages()
+{
+    const int copy = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (copy < 0 || null < 0) {
+        if (copy >= 0)
+            ::close(copy);
+        if (null >= 0)
+            ::close(null);
+        return stderr;
+    }
+    ::fcntl(copy, F_SETFD, FD_CLOEXEC);
+    FILE* messages = ::fdopen(copy, "w");
+    if (!messages || ::dup2(null, STDERR_FILENO) < 0) {
+        if (messages)
+            std::fclose(messages);
+        else
+            ::close(copy);
+        ::close(null);
+        return stderr;
+    }
+    ::close(null);
+    return messages;
 }
 } // namespace
 
@@ -55,8 +88,9 @@ int main(int argc, char* argv[])
         }
     }
 
-    ConsoleStatusLine bar(stderr);
-    ConsoleUiServices ui(&bar);
+    g_messages = quietChildrenKeepMessages();
+    ConsoleStatusLine bar(g_messages);
+    ConsoleUiServices ui(g_messages, &bar);
     SettingsStore settings;
     MemoryImageList images;
     MemoryResultsList results;

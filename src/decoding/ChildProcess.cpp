@@ -16,7 +16,8 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 int statusToExitCode(int status)
 {
     if (WIFEXITED(status))
@@ -114,12 +115,10 @@ int ChildProcess::start(const QString& program, const QStringList& arguments)
     if (int error = setup.prepare())
         return error;
     pid_t pid = -1;
-    const int error =
-        path.contains('/')
-            ? posix_spawn(&pid, path.constData(), &setup.actions, &setup.attributes, argv.data(),
-                          environ)
-            : posix_spawnp(&pid, path.constData(), &setup.actions, &setup.attributes,
-                           argv.data(), environ);
+    const int error = path.contains('/') ? posix_spawn(&pid, path.constData(), &setup.actions,
+                                                       &setup.attributes, argv.data(), environ)
+                                         : posix_spawnp(&pid, path.constData(), &setup.actions,
+                                                        &setup.attributes, argv.data(), environ);
     if (error != 0)
         return error;
     m_pid = pid;

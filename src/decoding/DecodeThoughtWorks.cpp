@@ -6,12 +6,12 @@
 #include "FormContext.h"
 #include "LocationTags.h"
 #include "ProgramPaths.h"
+#include "RoundHalfEven.h"
 #include "RunAndWait.h"
 
 #include <QFile>
 #include <QStringList>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <unistd.h>
 
@@ -30,12 +30,6 @@ void changeCurrentFolder(const QString& folder)
     }
 }
 
-// The bar's value as the runner takes it: rounded, halves to the even neighbour
-// (the default rounding mode of nearbyint).
-int roundedHalfToEven(double value)
-{
-    return static_cast<int>(std::nearbyint(value));
-}
 } // namespace
 
 QString DecodeThoughtWorks(FormContext& form, const QString& path)
@@ -61,7 +55,8 @@ QString DecodeThoughtWorks(FormContext& form, const QString& path)
     trap.run(110, [&] { command = {reader, arguments}; });
     trap.run(112, [&] {
         RunAndWait(form.ui, command.program, command.arguments, 0, &form.ProgressBar1,
-                   form.ProgressBar1.text(), roundedHalfToEven(form.ProgressBar1.value()),
+                   form.ProgressBar1.text(),
+                   static_cast<int>(RoundHalfEven(form.ProgressBar1.value())),
                    form.ListView1.count());
     });
     if (trap.test(114, [&] { return !PlainFileExists(folder + ResultName); })) {

@@ -10,7 +10,8 @@
 #include "ShellQuote.h"
 #include "ToolResultText.h"
 
-namespace {
+namespace
+{
 // --nodbus: Debian's zbarimg would otherwise announce every decoded text on
 // the system bus. -Sqrcode.binary: QR data comes as raw bytes, and we choose
 // the character set ourselves (the tool's own guess garbles accented text).
@@ -27,7 +28,8 @@ QString DecodeZbar(FormContext& form, const QString& path)
     trap.run(104, [&] { B = TempFolder() + QStringLiteral("/zbar.sh"); });
     trap.run(106, [&] { DeleteFileQuietly(form.ui, T + QStringLiteral("/Result.dec")); });
     trap.run(108, [&] {
-        A = ShellQuoted(path) + QStringLiteral(" > ") + ShellQuoted(T + QStringLiteral("/Result.dec"));
+        A = ShellQuoted(path) + QStringLiteral(" > ") +
+            ShellQuoted(T + QStringLiteral("/Result.dec"));
     });
     // The script's line ends with CR LF; the closing comment keeps the CR out
     // of the result file's name.

@@ -5,7 +5,8 @@
 #include "UiServices.h"
 #include "Views.h"
 
-namespace {
+namespace
+{
 // A start failure comes back as its error number plus this base, a negative number.
 constexpr int StartErrorBase = -2147221504;
 
@@ -35,9 +36,8 @@ void StepBar(StatusLine& bar, int counter, int startValue, int itemCount)
 }
 } // namespace
 
-int RunAndWait(UiServices& ui, const QString& program, const QStringList& arguments,
-               int showMode, StatusLine* bar, const QString& baseText, int startValue,
-               int itemCount, int passMs)
+int RunAndWait(UiServices& ui, const QString& program, const QStringList& arguments, int showMode,
+               StatusLine* bar, const QString& baseText, int startValue, int itemCount, int passMs)
 {
     static_cast<void>(EffectiveShowMode(showMode));
 

@@ -2,12 +2,15 @@
 
 #include "AppError.h"
 #include "BarcodeToolFiles.h"
+#include "CustomResource.h"
 #include "DecoderMethods.h"
 #include "ErrorReport.h"
 #include "FileHelpers.h"
 #include "FormContext.h"
 #include "LocationTags.h"
 #include "ProgramPaths.h"
+
+#include <iterator>
 
 // No closing parenthesis: the text has always been shown this way.
 const QString ScanRun::HintText = QStringLiteral(
@@ -48,7 +51,7 @@ void ScanRun::PushButton2_Click(FormContext& form)
 
     if (!trap.test(104, [&] { return form.ListView1.count() == 0; })) {
         // Statement numbers 106 + 6k, 108 + 6k, 110 + 6k for tool file k.
-        const int toolFiles = static_cast<int>(BarcodeToolFiles.size());
+        const int toolFiles = static_cast<int>(std::size(BarcodeToolFiles));
         for (int k = 0; k < toolFiles; ++k) {
             QByteArray bytes;
             QString path;
@@ -57,7 +60,9 @@ void ScanRun::PushButton2_Click(FormContext& form)
             trap.run(108 + 6 * k, [&] { path = TempFolder() + BarcodeToolFiles[k].literal; });
             // A file already there is reused as it is.
             if (trap.test(110 + 6 * k, [&] { return !FileExists(path); }))
-                trap.run(110 + 6 * k, [&] { WriteResourceFile(ui, bytes, path, true); });
+                trap.run(110 + 6 * k, [&] {
+                    WriteResourceFile(ui, bytes, path, BarcodeToolFiles[k].executable);
+                });
         }
 
         trap.run(166, [&] { form.ListView2.clear(); });

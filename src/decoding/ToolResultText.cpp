@@ -6,9 +6,10 @@
 #include <QFile>
 #include <QStringDecoder>
 
-namespace {
-constexpr auto DecodeFlags = QStringConverter::Flag::Stateless |
-                             QStringConverter::Flag::ConvertInitialBom;
+namespace
+{
+constexpr auto DecodeFlags =
+    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
 // The text when the bytes are valid in the encoding, else a null string.
 QString DecodeStrictly(QStringDecoder decoder, const QByteArray& bytes)

@@ -1,7 +1,7 @@
-#include "DecoderMethods.h"
 #include "ProgramPaths.h"
 #include "ScanFixture.h"
 #include "TestEnvironment.h"
+#include "decoding/DecoderMethods.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "BarcodeToolFiles.h"
 #include "ProgramPaths.h"
 #include "ScanFixture.h"
-#include "ScanRun.h"
 #include "TestEnvironment.h"
+#include "decoding/CustomResource.h"
+#include "decoding/ScanRun.h"
 
 #include <QFileInfo>
 #include <QImage>
