@@ -130,6 +130,19 @@ private slots:
         QVERIFY(!QFile::exists(program.filePath("Result.dec")));
     }
 
+    // The real reader, on an image that only it can read, under an awkward name.
+    void realReaderDecodes()
+    {
+        QTemporaryDir images;
+        const QString relative = QStringLiteral("qrcode-2/qr-inv-1.webp");
+        const QString path = copySample(relative, images.filePath("it's \"100%\" $x.webp"));
+        SetProgramFolder(QStringLiteral(QUELMORA_PROGRAM_DIR));
+        FormFixture f;
+        QCOMPARE(DecodeThoughtWorks(f.form, path), expectedSampleText(relative));
+        QVERIFY(f.ui.boxes.isEmpty());
+        QVERIFY(!QFile::exists(QStringLiteral(QUELMORA_PROGRAM_DIR "/Result.dec")));
+    }
+
     void programFolderThatCannotBeEnteredIsReportedAt100()
     {
         QTemporaryDir parent;
