@@ -21,12 +21,15 @@
 #include "decoding/ToolResultText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <fcntl.h>
 #include <iterator>
+#include <unistd.h>
 
 namespace
 {
@@ -46,7 +49,7 @@ protected:
     MessageAnswer showMessageBox(const QString& text, const QString&, int style) override
     {
         if (style == StyleWarning)
-            std::fprintf(stderr, "error box: %s\n", qPrintable(QString(text).replace('\r', '\n')));
+            std::printf("error box: %s\n", qPrintable(QString(text).replace('\r', '\n')));
         return AnswerOk;
     }
     QString showInputBox(const QString&, const QString&, const QString&) override { return {}; }
@@ -111,7 +114,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const bool showMisses = args.contains("--misses");
-    QString samples = QStringLiteral(QUELMORA_QR_SAMPLES_DIR);
+    QString samples = QDir::cleanPath(QStringLiteral(QUELMORA_QR_SAMPLES_DIR));
     for (const QString& a : args)
         if (!a.startsWith("--"))
             samples = a;
@@ -121,6 +124,11 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "no QRCode in %s\n", qPrintable(ProgramFolder()));
         return 2;
     }
+    // The tools inherit standard error and report every image there.
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0 && ::dup2(null, STDERR_FILENO) >= 0)
+        ::close(null);
     QTemporaryDir temp;
     qputenv("TEMP", QFile::encodeName(temp.path()));
 
