@@ -6,7 +6,7 @@
 # of each and their ratio. Target: ratio <= 1.10.
 # Usage: bench/scan_speed/run.sh [rounds]   (run by hand, not in CI)
 set -eu
-rounds="${1:-3}"
+rounds="${1:-4}"
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build="${BUILD_DIR:-$root/build-bench}"
@@ -74,12 +74,18 @@ run_loop() {
 program_ns=0
 loop_ns=0
 for round in $(seq 1 "$rounds"); do
-  t0=$(now); run_program; t1=$(now)
-  run_loop; t2=$(now)
-  program_ns=$((program_ns + t1 - t0))
-  loop_ns=$((loop_ns + t2 - t1))
+  # Turns alternate which side goes first, so neither gets the warmer cache.
+  if [ $((round % 2)) -eq 1 ]; then
+    t0=$(now); run_program; t1=$(now); run_loop; t2=$(now)
+    p=$((t1 - t0)); l=$((t2 - t1))
+  else
+    t0=$(now); run_loop; t1=$(now); run_program; t2=$(now)
+    l=$((t1 - t0)); p=$((t2 - t1))
+  fi
+  program_ns=$((program_ns + p))
+  loop_ns=$((loop_ns + l))
   printf 'round %d: quelmora-scan %.1f ms/image, shell loop %.1f ms/image\n' "$round" \
-    "$(div $((t1 - t0)) $((count * 1000000)))" "$(div $((t2 - t1)) $((count * 1000000)))"
+    "$(div "$p" $((count * 1000000)))" "$(div "$l" $((count * 1000000)))"
 done
 
 # Decoded rows name the image by its file name, the others by the full path.
