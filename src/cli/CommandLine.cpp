@@ -42,6 +42,11 @@ CommandLineVerdict ParseCommandLine(const QStringList& arguments, ScanOptions& o
         error = QStringLiteral("No image files or folders given.");
         return CommandLineVerdict::UsageError;
     }
+    // An empty name would otherwise stand for the current folder.
+    if (options.inputs.contains(QString())) {
+        error = QStringLiteral("An empty name is neither a file nor a folder.");
+        return CommandLineVerdict::UsageError;
+    }
     return CommandLineVerdict::Scan;
 }
 

@@ -29,7 +29,6 @@ void changeCurrentFolder(const QString& folder)
                        error == EACCES ? ErrorNumber::PermissionDenied : ErrorNumber::PathNotFound);
     }
 }
-
 } // namespace
 
 QString DecodeThoughtWorks(FormContext& form, const QString& path)

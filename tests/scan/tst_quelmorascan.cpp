@@ -162,6 +162,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
         QTest::newRow("nothing given") << QStringList() << "No image files or folders given.";
+        QTest::newRow("empty name") << QStringList({"a.png", ""}) << "empty name";
         QTest::newRow("unknown option") << QStringList({"--bogus", "a.png"}) << "bogus";
         QTest::newRow("extension missing") << QStringList({"a.png", "--ext"}) << "ext";
         QTest::newRow("extension empty") << QStringList({"--ext=", "a.png"}) << "--ext";
