@@ -8,6 +8,7 @@
 // equals the expected text exactly; a scan row when it is either.
 
 #include "AppError.h"
+#include "BenchUi.h"
 #include "CommonDialog.h"
 #include "FileHelpers.h"
 #include "FormContext.h"
@@ -33,28 +34,6 @@
 
 namespace
 {
-class BenchUi : public UiServices
-{
-public:
-    QStringList openFileDialog(const FileDialogRequest&) override { return {}; }
-    QString saveFileDialog(const FileDialogRequest&) override { return {}; }
-    QString browseForFolder(const QString&, const QString&) override { return {}; }
-    void pumpEvents() override { QCoreApplication::processEvents(); }
-    bool clearClipboard() override { return false; }
-    bool setClipboardText(const QString&) override { return false; }
-    bool openUrl(const QUrl&) override { return false; }
-    double randomDraw() override { return 0.5; }
-
-protected:
-    MessageAnswer showMessageBox(const QString& text, const QString&, int style) override
-    {
-        if (style == StyleWarning)
-            std::printf("error box: %s\n", qPrintable(QString(text).replace('\r', '\n')));
-        return AnswerOk;
-    }
-    QString showInputBox(const QString&, const QString&, const QString&) override { return {}; }
-};
-
 struct Sample {
     QString folder;
     QString path;
@@ -196,6 +175,9 @@ int main(int argc, char* argv[])
     std::printf("%-10s %7d %7d %7d %9d\n", "total", total.images, total.zbar, total.reader,
                 total.scan);
     std::printf("scan run target: at least 130 right: %s\n", total.scan >= 130 ? "met" : "NOT met");
+    for (const QString& box : ui.boxes)
+        if (box != QLatin1String("Done."))
+            std::printf("box: %s\n", qPrintable(QString(box).replace('\r', '\n')));
     for (const QString& m : misses)
         std::printf("miss: %s\n", qPrintable(m));
     return 0;

@@ -9,4 +9,4 @@ build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DQUELMORA_BUILD_BENCH=ON -DQUELMORA_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j8 --target decode_rate quelmora-scan >/dev/null
-exec "$build/benchmarks/decode_rate" "$@"
+exec "$build/bench/decode_rate" "$@"

@@ -16,20 +16,27 @@ namespace
 // the system bus. -Sqrcode.binary: QR data comes as raw bytes, and we choose
 // the character set ourselves (the tool's own guess garbles accented text).
 const QString ToolOptions = QStringLiteral(" --nodbus -Sqrcode.binary ");
+
+// A path in the temporary folder, which is read anew for every path.
+QString InTemp(const char* literal)
+{
+    return TempFolder() + QLatin1String(literal);
+}
 } // namespace
 
 QString DecodeZbar(FormContext& form, const QString& path)
 {
     StatementTrap trap(form.ui, LocationTag::DecodeZbar);
-    QString T, E, B, A, L, C, S, result;
+    QString E, B, A, L, C, S, result;
 
-    trap.run(100, [&] { T = TempFolder(); });
-    trap.run(102, [&] { E = ShellQuoted(T + QStringLiteral("/zbarimg")); });
-    trap.run(104, [&] { B = TempFolder() + QStringLiteral("/zbar.sh"); });
-    trap.run(106, [&] { DeleteFileQuietly(form.ui, T + QStringLiteral("/Result.dec")); });
+    // A temporary folder that cannot be had is first reported here; each path
+    // below reads the folder again.
+    trap.run(100, [&] { TempFolder(); });
+    trap.run(102, [&] { E = ShellQuoted(InTemp("/zbarimg")); });
+    trap.run(104, [&] { B = InTemp("/zbar.sh"); });
+    trap.run(106, [&] { DeleteFileQuietly(form.ui, InTemp("/Result.dec")); });
     trap.run(108, [&] {
-        A = ShellQuoted(path) + QStringLiteral(" > ") +
-            ShellQuoted(T + QStringLiteral("/Result.dec"));
+        A = ShellQuoted(path) + QStringLiteral(" > ") + ShellQuoted(InTemp("/Result.dec"));
     });
     // The script's line ends with CR LF; the closing comment keeps the CR out
     // of the result file's name.
@@ -42,17 +49,17 @@ QString DecodeZbar(FormContext& form, const QString& path)
         RunAndWait(form.ui, QStringLiteral("/bin/sh"), {C}, 0, &bar, bar.text(),
                    static_cast<int>(RoundHalfEven(bar.value())), form.ListView1.count());
     });
-    if (trap.test(120, [&] { return !PlainFileExists(T + QStringLiteral("/Result.dec")); })) {
+    if (trap.test(120, [&] { return !PlainFileExists(InTemp("/Result.dec")); })) {
         trap.run(134, [&] { result.clear(); });
     } else {
-        trap.run(122, [&] { S = ReadToolResult(T + QStringLiteral("/Result.dec")); });
+        trap.run(122, [&] { S = ReadToolResult(InTemp("/Result.dec")); });
         if (trap.test(124, [&] { return S.isEmpty() || S == QStringLiteral("empty file"); })) {
             trap.run(130, [&] { result.clear(); });
         } else {
             trap.run(126, [&] { S = ToolResultLine(S); });
             trap.run(128, [&] { result = S; });
         }
-        trap.run(132, [&] { DeleteFileQuietly(form.ui, T + QStringLiteral("/Result.dec")); });
+        trap.run(132, [&] { DeleteFileQuietly(form.ui, InTemp("/Result.dec")); });
     }
     trap.run(136, [&] { DeleteFileQuietly(form.ui, B); });
     return result;

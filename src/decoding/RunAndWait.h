@@ -16,6 +16,6 @@ class UiServices;
 // passMs is the length of one polling pass; an ended child is noticed at once.
 // The child is never killed; a failure passing out of the event pump leaves it
 // running, to be reaped in the background.
-int RunAndWait(UiServices& ui, const QString& program, const QStringList& arguments,
-               int showMode, StatusLine* bar, const QString& baseText, int startValue,
-               int itemCount, int passMs = 100);
+int RunAndWait(UiServices& ui, const QString& program, const QStringList& arguments, int showMode,
+               StatusLine* bar, const QString& baseText, int startValue, int itemCount,
+               int passMs = 100);
