@@ -1,5 +1,6 @@
 #include "DecodeStages.h"
 
+#include "GridReader.h"
 #include "ImageVariants.h"
 
 #include <ZXing/ReadBarcode.h>
@@ -24,6 +25,8 @@ struct Stage {
     Binarizer binarizer = Binarizer::LocalAverage;
     bool pure = false;
     bool spare = false;
+    // Reads the variant its own way instead of through zxing's detector.
+    std::vector<FoundCode> (*reader)(const QImage&) = nullptr;
 };
 
 int ShortSide(const QImage& image)
@@ -72,6 +75,7 @@ const std::vector<Stage>& Stages()
                         ? Inverted(ToLuminance(s.original, Backdrop::Black))
                         : QImage();
          }},
+        {"own-grid", Grey, Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
 
         {"fixed-threshold", Grey, Binarizer::FixedThreshold, false, true},
         {"pure", Grey, Binarizer::FixedThreshold, true, true},
@@ -147,7 +151,8 @@ DecodeOutcome DecodeQrCodes(const QImage& image, const StageFilter& enabled)
         const QImage variant = stage.variant(source);
         if (variant.isNull())
             continue;
-        std::vector<FoundCode> codes = Read(variant, stage, grey.width());
+        std::vector<FoundCode> codes =
+            stage.reader ? stage.reader(variant) : Read(variant, stage, grey.width());
         if (!codes.empty())
             return {std::move(codes), stage.name};
     }

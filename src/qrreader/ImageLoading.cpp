@@ -68,9 +68,10 @@ LoadedImage LoadImageSafely(const QByteArray& path)
                        QStringLiteral("cannot read the image: ") + file.errorString());
     }
 
-    // The pixel check below needs a size from the header; formats that give
-    // none are still held to a byte budget of the same order while decoding.
-    QImageReader::setAllocationLimit(int(MaxImagePixels * 4 / (1024 * 1024)) + 16);
+    // The pixel check below needs a size from the header. Where a format
+    // gives none, Qt's own allocation limit holds the decoder to the same
+    // pixel budget at up to 8 bytes a pixel (16-bit RGBA).
+    QImageReader::setAllocationLimit(int(MaxImagePixels * 8 / (1024 * 1024)) + 16);
     QImageReader reader(&file);
     reader.setAutoTransform(true);
     if (!reader.canRead())
