@@ -3,12 +3,13 @@
 #include "FileAttributes.h"
 
 #include <QFile>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 QString NormalizeBackslashes(const QString& text)
 {
+    if (!text.contains(QLatin1String("//")))
+        return text;
     QString result;
     result.reserve(text.size());
     for (int i = 0; i < text.size(); ++i) {
@@ -42,17 +43,11 @@ bool IsExistingFile(const QString& path)
     if (path.isEmpty())
         return false;
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    // Only regular files are opened at all: opening a FIFO could block and
-    // opening a device can have side effects (a tape rewinds, a modem hangs up).
-    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    // The open is the readability test. O_NONBLOCK and the second look guard
-    // against the name being swapped for something else in between.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return regular;
+    struct stat st {
+    };
+    // The question is whether the file could be opened for reading, and the
+    // system answers it without opening anything: a FIFO cannot block us and
+    // a device is never touched (opening some has side effects).
+    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(native.constData(), R_OK) == 0;
 }

@@ -14,7 +14,7 @@ bool HasUnsupportedChar(const QString& name);
 // True when the path names a folder (a link to a folder counts); never fails.
 bool IsFolder(const QString& path);
 
-// True when the path can be opened for reading as an existing regular file.
-// Folders, FIFOs, sockets and devices give false and are never opened, so the
-// test cannot block or disturb a device. Never fails.
+// True when the path is an existing regular file that could be opened for
+// reading. Folders, FIFOs, sockets and devices give false; nothing is opened,
+// so the test can neither block nor disturb a device. Never fails.
 bool IsExistingFile(const QString& path);

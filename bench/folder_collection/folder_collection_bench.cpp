@@ -1,0 +1,226 @@
+// Folder collection against `find`: builds a tree of 20,000 files in 2,000
+// folders over 4 levels, then times, in one run, `find TREE -type f` and
+// AddFolderTree into a real QTreeWidget (offscreen), counts the event pumps
+// and the longest stretch without one, and reports the peak memory.
+//
+// Usage: folder_collection_bench [TREE] [ROUNDS]
+//   TREE is made when missing (default: a temporary folder, removed at the end).
+
+#include "MemoryViews.h"
+#include "UiServices.h"
+#include "Views.h"
+#include "imagelist/FolderCollection.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+namespace
+{
+
+constexpr int Folders = 2000;
+constexpr int FilesPerFolder = 10;
+constexpr int Branching = 7; // 7 + 49 + 343 + 1601 folders on levels 1 to 4
+
+// The image list as a plain one-column QTreeWidget, appended to one item at a time.
+class TreeWidgetList : public ImageListView
+{
+public:
+    explicit TreeWidgetList(QTreeWidget& tree) : m_tree(tree) {}
+    int count() const override { return m_tree.topLevelItemCount(); }
+    QString text(int position) const override { return m_tree.topLevelItem(position - 1)->text(0); }
+    void setText(int position, const QString& text) override
+    {
+        m_tree.topLevelItem(position - 1)->setText(0, text);
+    }
+    void append(const QString& text) override
+    {
+        m_tree.addTopLevelItem(new QTreeWidgetItem(QStringList{text}));
+    }
+    void remove(int position) override { delete m_tree.takeTopLevelItem(position - 1); }
+    void clear() override { m_tree.clear(); }
+    int selected() const override
+    {
+        return m_tree.currentItem() ? m_tree.indexOfTopLevelItem(m_tree.currentItem()) + 1 : 0;
+    }
+    void setSelected(int position) override
+    {
+        m_tree.setCurrentItem(m_tree.topLevelItem(position - 1));
+    }
+
+private:
+    QTreeWidget& m_tree;
+};
+
+// The real event pump, timed.
+class PumpingUi : public UiServices
+{
+public:
+    int pumps = 0;
+    qint64 longestGapNs = 0;
+
+    void start()
+    {
+        pumps = 0;
+        longestGapNs = 0;
+        m_sinceLast.start();
+    }
+    void finish() { longestGapNs = std::max(longestGapNs, m_sinceLast.nsecsElapsed()); }
+
+    void pumpEvents() override
+    {
+        longestGapNs = std::max(longestGapNs, m_sinceLast.nsecsElapsed());
+        ++pumps;
+        QCoreApplication::processEvents();
+        m_sinceLast.start();
+    }
+    QStringList openFileDialog(const FileDialogRequest&) override { return {}; }
+    QString saveFileDialog(const FileDialogRequest&) override { return {}; }
+    QString browseForFolder(const QString&, const QString&) override { return {}; }
+    bool clearClipboard() override { return false; }
+    bool setClipboardText(const QString&) override { return false; }
+    bool openUrl(const QUrl&) override { return false; }
+    double randomDraw() override { return 0; }
+
+protected:
+    MessageAnswer showMessageBox(const QString&, const QString&, int) override { return AnswerOk; }
+    QString showInputBox(const QString&, const QString&, const QString&) override { return {}; }
+
+private:
+    QElapsedTimer m_sinceLast;
+};
+
+bool makeTree(const QString& root)
+{
+    QStringList level{root};
+    int made = 0;
+    while (made < Folders) {
+        QStringList next;
+        for (const QString& parent : std::as_const(level)) {
+            for (int b = 0; b < Branching && made < Folders; ++b, ++made) {
+                const QString folder = QStringLiteral("%1/dir%2").arg(parent).arg(b);
+                if (!QDir().mkpath(folder))
+                    return false;
+                for (int f = 0; f < FilesPerFolder; ++f) {
+                    QFile file(QStringLiteral("%1/image%2.png").arg(folder).arg(f));
+                    if (!file.open(QIODevice::WriteOnly))
+                        return false;
+                    file.write("not really a picture\n");
+                }
+                next << folder;
+            }
+        }
+        level = next;
+    }
+    return true;
+}
+
+long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double timeFind(const QString& tree)
+{
+    QElapsedTimer timer;
+    QProcess find;
+    find.setStandardOutputFile(QProcess::nullDevice());
+    timer.start();
+    find.start(QStringLiteral("find"), {tree, QStringLiteral("-type"), QStringLiteral("f")});
+    find.waitForFinished(-1);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTemporaryDir scratch;
+    const QString tree = args.size() > 1 ? args.at(1) : scratch.filePath(QStringLiteral("tree"));
+    const int rounds = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 5;
+
+    if (!QFileInfo::exists(tree)) {
+        std::printf("making %d files in %d folders under %s ...\n", Folders * FilesPerFolder,
+                    Folders, qPrintable(tree));
+        if (!makeTree(tree)) {
+            std::fprintf(stderr, "cannot make the tree\n");
+            return 1;
+        }
+    }
+
+    QTreeWidget widget;
+    widget.setColumnCount(1);
+    widget.setHeaderLabels({QStringLiteral("Image File(s)")});
+    widget.setRootIsDecorated(false);
+    widget.resize(520, 154);
+    widget.show();
+    TreeWidgetList list(widget);
+    PumpingUi ui;
+    MemoryImageList memory;
+
+    timeFind(tree); // warm the caches for both sides
+    const long peakBefore = peakKiB();
+    std::vector<double> findMs, walkMs, memoryMs, widgetMs;
+    int items = 0, pumps = 0;
+    qint64 longestGapNs = 0;
+    for (int round = 0; round < rounds; ++round) {
+        findMs.push_back(timeFind(tree));
+
+        QElapsedTimer timer;
+        QStringList folders{tree + QLatin1Char('/')};
+        timer.start();
+        GetSubDirectories2016(ui, folders, true);
+        walkMs.push_back(timer.nsecsElapsed() / 1e6);
+
+        memory.clear();
+        timer.start();
+        AddFolderTree(ui, memory, tree, QStringLiteral("*.*"));
+        memoryMs.push_back(timer.nsecsElapsed() / 1e6);
+
+        widget.clear();
+        QCoreApplication::processEvents();
+        ui.start();
+        timer.start();
+        AddFolderTree(ui, list, tree, QStringLiteral("*.*"));
+        widgetMs.push_back(timer.nsecsElapsed() / 1e6);
+        ui.finish();
+        QCoreApplication::processEvents(); // the view catches up, as it would after the click
+        items = list.count();
+        pumps = ui.pumps;
+        longestGapNs = std::max(longestGapNs, ui.longestGapNs);
+    }
+    const double find = median(findMs);
+    const double widgetTime = median(widgetMs);
+    std::printf("\nfolder collection of %d files (%d rounds, medians)\n", items, rounds);
+    std::printf("  %-42s %9.1f ms  %5.2fx\n", "find TREE -type f", find, 1.0);
+    std::printf("  %-42s %9.1f ms  %5.2fx\n", "GetSubDirectories2016 (folders only)",
+                median(walkMs), median(walkMs) / find);
+    std::printf("  %-42s %9.1f ms  %5.2fx\n", "AddFolderTree into a memory list", median(memoryMs),
+                median(memoryMs) / find);
+    std::printf("  %-42s %9.1f ms  %5.2fx   (target <= 5x)\n", "AddFolderTree into a QTreeWidget",
+                widgetTime, widgetTime / find);
+    std::printf("  event pumps per collection: %d, longest gap between pumps: %.1f ms\n", pumps,
+                longestGapNs / 1e6);
+    std::printf("  peak memory (ru_maxrss): %ld KiB before, %ld KiB after (+%ld KiB)\n", peakBefore,
+                peakKiB(), peakKiB() - peakBefore);
+    return items == Folders * FilesPerFolder ? 0 : 2;
+}

@@ -1,0 +1,11 @@
+#!/bin/sh
+# Builds the folder-collection benchmark and runs it once: AddFolderTree into
+# a real QTreeWidget against `find TREE -type f` over the same generated tree
+# (20,000 files, 2,000 folders, 4 levels), with the event pumps and peak memory.
+# Usage: bench/folder_collection/run.sh [TREE] [ROUNDS]
+set -eu
+cd "$(dirname "$0")/../.."
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUELMORA_BUILD_BENCH=ON -DQUELMORA_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench -j8 --target folder_collection_bench | grep -v "^\[" || true
+exec build-bench/bench/folder_collection_bench "$@"
