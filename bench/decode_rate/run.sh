@@ -8,5 +8,9 @@ root=$(cd "$here/../.." && pwd)
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DQUELMORA_BUILD_BENCH=ON -DQUELMORA_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j8 --target decode_rate quelmora-scan >/dev/null
+log=$(mktemp)
+if ! cmake --build "$build" -j8 --target decode_rate quelmora-scan >"$log" 2>&1; then
+  cat "$log" >&2; rm -f "$log"; exit 1
+fi
+rm -f "$log"
 exec "$build/bench/decode_rate" "$@"

@@ -12,7 +12,11 @@ root=$(cd "$here/../.." && pwd)
 build="${BUILD_DIR:-$root/build-bench}"
 cmake -S "$root" -B "$build" -G Ninja -DQUELMORA_BUILD_BENCH=ON -DQUELMORA_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j8 --target quelmora-scan QRCode >/dev/null
+log=$(mktemp)
+if ! cmake --build "$build" -j8 --target quelmora-scan QRCode >"$log" 2>&1; then
+  cat "$log" >&2; rm -f "$log"; exit 1
+fi
+rm -f "$log"
 program="$build/program"
 
 work=$(mktemp -d)
