@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+struct FormContext;
+
+// The text of the "Help" box, with the vendor's addresses.
+QString HelpBoxText();
+
+// Click of "Help": shows the box, captioned with the application title.
+void PushButton4_Click(FormContext& form);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QProgressBar>
+
+// The status line: a bar from 0 to 100 with a text on it. The text is shown
+// exactly as set; QProgressBar would expand %p, %v and %m in it, which
+// mangles file names such as "100%p.png".
+class LiteralProgressBar : public QProgressBar
+{
+    Q_OBJECT
+public:
+    explicit LiteralProgressBar(QWidget* parent = nullptr);
+
+    QString text() const override { return m_text; }
+    void setText(const QString& text);
+
+private:
+    QString m_text;
+};

@@ -1,0 +1,132 @@
+#include "QtUiServices.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTime>
+#include <random>
+
+QString QtUiServices::displayText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+MessageAnswer QtUiServices::showMessageBox(const QString& text, const QString& title, int style)
+{
+    const bool yesNo = style == StyleYesNo;
+    QMessageBox box(style == StyleWarning ? QMessageBox::Warning : QMessageBox::NoIcon, title,
+                    displayText(text), yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    m_owner);
+    // File names and decoded texts end up in messages: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    if (yesNo) {
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    }
+    const int answer = box.exec();
+    if (!yesNo)
+        return AnswerOk;
+    return answer == QMessageBox::Yes ? AnswerYes : AnswerNo;
+}
+
+QString QtUiServices::showInputBox(const QString& prompt, const QString& title,
+                                   const QString& defaultText)
+{
+    QInputDialog dialog(m_owner);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(displayText(prompt));
+    dialog.setTextValue(defaultText);
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.textValue();
+}
+
+QStringList QtUiServices::openFileDialog(const FileDialogRequest& request)
+{
+    QFileDialog dialog(m_owner, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
+                                           : QFileDialog::ExistingFile);
+    if (!request.qtFilter.isEmpty())
+        dialog.setNameFilter(request.qtFilter);
+    if (!request.initialName.isEmpty())
+        dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString QtUiServices::saveFileDialog(const FileDialogRequest& request)
+{
+    QFileDialog dialog(m_owner, request.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The name is taken as typed: no extension is added and the caller
+    // decides about an existing file.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!request.qtFilter.isEmpty())
+        dialog.setNameFilter(request.qtFilter);
+    if (!request.initialName.isEmpty())
+        dialog.selectFile(request.initialName);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+QString QtUiServices::browseForFolder(const QString& title, const QString& start)
+{
+    QFileDialog dialog(m_owner, title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!start.isEmpty())
+        dialog.setDirectory(start);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+void QtUiServices::pumpEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+bool QtUiServices::clearClipboard()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->clear();
+    return true;
+}
+
+bool QtUiServices::setClipboardText(const QString& text)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return true;
+}
+
+bool QtUiServices::openUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+double QtUiServices::randomDraw()
+{
+    const auto secondsSinceMidnight =
+        static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay() / 1000);
+    std::mt19937 generator(secondsSinceMidnight);
+    return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
+}

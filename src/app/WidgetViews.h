@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Views.h"
+
+#include <QCursor>
+
+class LiteralProgressBar;
+class QTreeWidget;
+class QWidget;
+
+// The window's widgets seen through the views the handlers work on.
+
+class TreeImageList : public ImageListView
+{
+public:
+    explicit TreeImageList(QTreeWidget& tree) : m_tree(tree) {}
+    int count() const override;
+    QString text(int position) const override;
+    void setText(int position, const QString& text) override;
+    void append(const QString& text) override;
+    void remove(int position) override;
+    void clear() override;
+    int selected() const override;
+    void setSelected(int position) override;
+
+private:
+    QTreeWidget& m_tree;
+};
+
+// Every row carries a check box, unticked when the row is added; only the
+// user ticks them.
+class TreeResultsList : public ResultsView
+{
+public:
+    explicit TreeResultsList(QTreeWidget& tree) : m_tree(tree) {}
+    int columnCount() const override;
+    QString columnTitle(int column) const override;
+    int rowCount() const override;
+    QString cell(int row, int column) const override;
+    bool checked(int row) const override;
+    int appendRow(const QString& text) override;
+    void setCell(int row, int column, const QString& text) override;
+    void clear() override;
+
+private:
+    QTreeWidget& m_tree;
+};
+
+// The header of a list: columns are added one by one, widths in twips.
+class ListColumns
+{
+public:
+    virtual ~ListColumns() = default;
+    virtual void add(const QString& title) = 0;
+    virtual void setWidth(int column, int twips) = 0; // column from 1
+};
+
+class TreeColumns : public ListColumns
+{
+public:
+    explicit TreeColumns(QTreeWidget& tree) : m_tree(tree) {}
+    void add(const QString& title) override;
+    void setWidth(int column, int twips) override;
+
+private:
+    QTreeWidget& m_tree;
+};
+
+class ProgressBarStatus : public StatusLine
+{
+public:
+    explicit ProgressBarStatus(LiteralProgressBar& bar) : m_bar(bar) {}
+    double value() const override { return m_value; }
+    void setValue(double value) override;
+    QString text() const override;
+    void setText(const QString& text) override;
+
+private:
+    LiteralProgressBar& m_bar;
+    double m_value = 0;
+};
+
+// The window's pointer: arrow, hourglass (the busy state) or the custom
+// pointer, which is the hand from the cursor file when one was loaded.
+class WindowPointer : public PointerState
+{
+public:
+    explicit WindowPointer(QWidget& window);
+    Pointer pointer() const override { return m_pointer; }
+    void setPointer(Pointer pointer) override;
+
+    void setCustomCursor(const QCursor& cursor);
+    QCursor customCursor() const { return m_custom; }
+
+private:
+    void show();
+
+    QWidget& m_window;
+    Pointer m_pointer = Pointer::Default;
+    QCursor m_custom;
+};
+
+// Twips to pixels at 15 twips per pixel, as the layout counts them.
+constexpr int PixelsFromTwips(int twips)
+{
+    return twips / 15;
+}

@@ -1,0 +1,18 @@
+#include "FormLoad.h"
+#include "MainWindow.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quelmora"));
+    QApplication::setOrganizationName(QStringLiteral("Drovanik"));
+
+    MainWindow window;
+    FormLoadSteps steps = window.formLoadSteps();
+    RunFormLoad(steps);
+    window.centreOnScreen();
+    window.show();
+    return app.exec();
+}
