@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decoding/ScanRun.h"
+
 #include "CommonDialog.h"
 #include "FormContext.h"
 #include "FormLoad.h"
@@ -75,5 +77,6 @@ private:
     ProgressBarStatus m_status;
     WindowPointer m_pointer;
     FormContext m_context;
+    ScanRun m_scanRun;
     PointerRules* m_pointerRules = nullptr;
 };
