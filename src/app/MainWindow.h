@@ -1,13 +1,12 @@
 #pragma once
 
-#include "decoding/ScanRun.h"
-
 #include "CommonDialog.h"
 #include "FormContext.h"
 #include "FormLoad.h"
 #include "SettingsStore.h"
 #include "SkinFramework.h"
 #include "WidgetViews.h"
+#include "decoding/ScanRun.h"
 
 #include <QWidget>
 #include <memory>
