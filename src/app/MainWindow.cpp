@@ -96,6 +96,8 @@ MainWindow::MainWindow(UiServices* ui)
     arrangeTabOrder();
     watchPointerMoves();
     connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(m_context); });
+    connect(PushButton2, &QPushButton::clicked, this,
+            [this] { m_scanRun.PushButton2_Click(m_context); });
     connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(m_context); });
     connect(PushButton18, &QPushButton::clicked, this, [this] { PushButton18_Click(m_context); });
     connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(m_context); });

@@ -6,6 +6,7 @@
 #include "SettingsStore.h"
 #include "SkinFramework.h"
 #include "WidgetViews.h"
+#include "decoding/ScanRun.h"
 
 #include <QWidget>
 #include <memory>
@@ -75,5 +76,6 @@ private:
     ProgressBarStatus m_status;
     WindowPointer m_pointer;
     FormContext m_context;
+    ScanRun m_scanRun;
     PointerRules* m_pointerRules = nullptr;
 };

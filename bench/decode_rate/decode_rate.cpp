@@ -1,0 +1,184 @@
+// How many of the QR samples each decoder gets right: the zbar method alone,
+// the QRCode method alone, and the scan run that combines them, per sample
+// folder and in total. Run by bench/decode_rate/run.sh.
+//
+// A zbar answer is right when it equals the expected text as the zbar method
+// hands it on (every "QR-Code:" removed, line ends and tabs made blanks, so
+// the closing line end becomes a trailing blank); a QRCode answer when it
+// equals the expected text exactly; a scan row when it is either.
+
+#include "AppError.h"
+#include "BenchUi.h"
+#include "CommonDialog.h"
+#include "FileHelpers.h"
+#include "FormContext.h"
+#include "MemoryViews.h"
+#include "ProgramPaths.h"
+#include "SettingsStore.h"
+#include "decoding/BarcodeToolFiles.h"
+#include "decoding/CustomResource.h"
+#include "decoding/DecoderMethods.h"
+#include "decoding/ScanRun.h"
+#include "decoding/ToolResultText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <fcntl.h>
+#include <iterator>
+#include <unistd.h>
+
+namespace
+{
+struct Sample {
+    QString folder;
+    QString path;
+    QString expected;
+};
+
+QString unescape(const QString& escaped)
+{
+    QString text;
+    for (int i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] != '\\' || i + 1 == escaped.size()) {
+            text += escaped[i];
+            continue;
+        }
+        const QChar next = escaped[++i];
+        text += next == 'n'   ? QChar('\n')
+                : next == 'r' ? QChar('\r')
+                : next == 't' ? QChar('\t')
+                              : next;
+    }
+    return text;
+}
+
+QList<Sample> readManifest(const QString& samples)
+{
+    QFile manifest(samples + "/manifest.tsv");
+    if (!manifest.open(QIODevice::ReadOnly))
+        throw AppError("cannot read " + manifest.fileName());
+    QList<Sample> list;
+    const QList<QByteArray> lines = manifest.readAll().split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines[i].split('\t');
+        if (fields.size() < 3 || fields[1] != "text")
+            continue;
+        const QString relative = QString::fromUtf8(fields[0]);
+        list << Sample{relative.section('/', 0, 0), samples + "/" + relative,
+                       unescape(QString::fromUtf8(fields[2]))};
+    }
+    return list;
+}
+
+QString asZbarMethodGivesIt(const QString& expected)
+{
+    return ToolResultLine(WithCrLfLineEnds("QR-Code:" + expected + "\n"));
+}
+
+struct Tally {
+    int images = 0;
+    int zbar = 0;
+    int reader = 0;
+    int scan = 0;
+};
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const bool showMisses = args.contains("--misses");
+    QString samples = QDir::cleanPath(QStringLiteral(QUELMORA_QR_SAMPLES_DIR));
+    for (const QString& a : args)
+        if (!a.startsWith("--"))
+            samples = a;
+
+    SetProgramFolder(QStringLiteral(QUELMORA_PROGRAM_DIR));
+    if (!QFileInfo(ProgramFolder() + "/QRCode").isExecutable()) {
+        std::fprintf(stderr, "no QRCode in %s\n", qPrintable(ProgramFolder()));
+        return 2;
+    }
+    // The tools inherit standard error and report every image there.
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0 && ::dup2(null, STDERR_FILENO) >= 0)
+        ::close(null);
+    QTemporaryDir temp;
+    qputenv("TEMP", QFile::encodeName(temp.path()));
+
+    const QList<Sample> list = readManifest(samples);
+    BenchUi ui;
+    SettingsStore settings;
+    MemoryImageList images;
+    MemoryResultsList results;
+    MemoryStatusLine bar;
+    MemoryPointer pointer;
+    CommonDialog dialog;
+    FormContext form{ui, settings, images, results, bar, pointer, dialog};
+    QMap<QString, Tally> tally;
+    QStringList misses;
+
+    // The zbar method needs the tool files the scan run would write.
+    for (const BarcodeToolFile& file : BarcodeToolFiles)
+        WriteResourceFile(ui, LoadCustomResource(file.resourceId), TempFolder() + file.literal,
+                          file.executable);
+    for (const Sample& s : list) {
+        Tally& t = tally[s.folder];
+        ++t.images;
+        const QString r = DecodeZbar(form, s.path);
+        if (r == asZbarMethodGivesIt(s.expected))
+            ++t.zbar;
+        else if (showMisses)
+            misses << "zbar    " + s.path + (r.isEmpty() ? " (nothing)" : " (wrong text)");
+    }
+    for (const BarcodeToolFile& file : BarcodeToolFiles)
+        DeleteFileQuietly(ui, TempFolder() + file.literal);
+
+    for (const Sample& s : list) {
+        const QString r = DecodeThoughtWorks(form, s.path);
+        if (r == s.expected)
+            ++tally[s.folder].reader;
+        else if (showMisses)
+            misses << "QRCode  " + s.path + (r.isEmpty() ? " (nothing)" : " (wrong text)");
+    }
+
+    for (const Sample& s : list)
+        images.append(s.path);
+    ScanRun run;
+    run.PushButton2_Click(form);
+    for (int i = 0; i < list.size() && i < results.rowCount(); ++i) {
+        const Sample& s = list[i];
+        const QString r = results.cell(i + 1, 2);
+        if (results.cell(i + 1, 1) == FileNameOf(s.path) &&
+            (r == s.expected || r == asZbarMethodGivesIt(s.expected)))
+            ++tally[s.folder].scan;
+        else if (showMisses)
+            misses << "scan    " + s.path;
+    }
+
+    Tally total;
+    std::printf("%-10s %7s %7s %7s %9s\n", "folder", "images", "zbar", "QRCode", "scan run");
+    for (auto it = tally.cbegin(); it != tally.cend(); ++it) {
+        const Tally& t = it.value();
+        std::printf("%-10s %7d %7d %7d %9d\n", qPrintable(it.key()), t.images, t.zbar, t.reader,
+                    t.scan);
+        total.images += t.images;
+        total.zbar += t.zbar;
+        total.reader += t.reader;
+        total.scan += t.scan;
+    }
+    std::printf("%-10s %7d %7d %7d %9d\n", "total", total.images, total.zbar, total.reader,
+                total.scan);
+    std::printf("scan run target: at least 130 right: %s\n", total.scan >= 130 ? "met" : "NOT met");
+    for (const QString& box : ui.boxes)
+        if (box != QLatin1String("Done."))
+            std::printf("box: %s\n", qPrintable(QString(box).replace('\r', '\n')));
+    for (const QString& m : misses)
+        std::printf("miss: %s\n", qPrintable(m));
+    return 0;
+}

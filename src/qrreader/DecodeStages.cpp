@@ -1,0 +1,160 @@
+#include "DecodeStages.h"
+
+#include "GridReader.h"
+#include "ImageVariants.h"
+
+#include <ZXing/ReadBarcode.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace
+{
+
+using ZXing::Binarizer;
+
+struct Source {
+    const QImage& original;
+    const QImage& grey;
+};
+
+struct Stage {
+    const char* name;
+    // An empty image means the attempt does not apply to this source.
+    std::function<QImage(const Source&)> variant;
+    Binarizer binarizer = Binarizer::LocalAverage;
+    bool pure = false;
+    bool spare = false;
+    // Reads the variant its own way instead of through zxing's detector.
+    std::vector<FoundCode> (*reader)(const QImage&) = nullptr;
+};
+
+int ShortSide(const QImage& image)
+{
+    return std::min(image.width(), image.height());
+}
+
+// Small images gain from being enlarged: zxing's finder search needs a few
+// pixels per module; large ones from being shrunk, which evens out noise.
+constexpr int SmallImageSide = 600;
+constexpr int LargeImageSide = 1200;
+
+QImage Grey(const Source& s)
+{
+    return s.grey;
+}
+QImage IfSmall(const QImage& grey, double factor, bool smooth)
+{
+    return ShortSide(grey) < SmallImageSide ? Scaled(grey, factor, smooth) : QImage();
+}
+
+// The attempts the reader makes, in order. Those marked `spare` were measured
+// and found to add nothing the others do not; they run only when named in
+// QUELMORA_QRCODE_STAGES, so the measurement can be repeated.
+const std::vector<Stage>& Stages()
+{
+    static const std::vector<Stage> stages = {
+        {"first", Grey},
+        {"inverted", [](const Source& s) { return Inverted(s.grey); }},
+        {"global-histogram", Grey, Binarizer::GlobalHistogram},
+        {"upscale2-smooth", [](const Source& s) { return IfSmall(s.grey, 2, true); }},
+        {"upscale2-global", [](const Source& s) { return IfSmall(s.grey, 2, true); },
+         Binarizer::GlobalHistogram},
+        {"blurred", [](const Source& s) { return Blurred(s.grey); }},
+        {"downscale",
+         [](const Source& s) {
+             return ShortSide(s.grey) > LargeImageSide ? Scaled(s.grey, 0.5, true) : QImage();
+         }},
+        {"sharpened", [](const Source& s) { return Sharpened(s.grey); }},
+        {"contrast-global", [](const Source& s) { return ContrastStretched(s.grey); },
+         Binarizer::GlobalHistogram},
+        // A light code on a transparent background vanishes when laid on white.
+        {"alpha-on-black",
+         [](const Source& s) {
+             return s.original.hasAlphaChannel()
+                        ? Inverted(ToLuminance(s.original, Backdrop::Black))
+                        : QImage();
+         }},
+        {"own-grid", Grey, Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
+
+        {"fixed-threshold", Grey, Binarizer::FixedThreshold, false, true},
+        {"pure", Grey, Binarizer::FixedThreshold, true, true},
+        {"upscale2", [](const Source& s) { return IfSmall(s.grey, 2, false); },
+         Binarizer::LocalAverage, false, true},
+        {"upscale3-smooth", [](const Source& s) { return IfSmall(s.grey, 3, true); },
+         Binarizer::LocalAverage, false, true},
+        {"blurred-global", [](const Source& s) { return Blurred(s.grey); },
+         Binarizer::GlobalHistogram, false, true},
+        {"contrast", [](const Source& s) { return ContrastStretched(s.grey); },
+         Binarizer::LocalAverage, false, true},
+    };
+    return stages;
+}
+
+ZXing::DecodeHints HintsFor(const Stage& stage)
+{
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode);
+    hints.setTryHarder(true);
+    hints.setTryRotate(true);
+    hints.setTryDownscale(true);
+    hints.setBinarizer(stage.binarizer);
+    hints.setIsPure(stage.pure);
+    return hints;
+}
+
+QRect BoundsOf(const ZXing::Position& position, double scaleBack)
+{
+    int left = position[0].x, right = left, top = position[0].y, bottom = top;
+    for (const auto& corner : position) {
+        left = std::min(left, corner.x);
+        right = std::max(right, corner.x);
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
+    return QRect(QPoint(int(left * scaleBack), int(top * scaleBack)),
+                 QPoint(int(right * scaleBack), int(bottom * scaleBack)));
+}
+
+std::vector<FoundCode> Read(const QImage& grey, const Stage& stage, int originalWidth)
+{
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
+                                ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
+    std::vector<FoundCode> found;
+    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, HintsFor(stage))) {
+        // An empty code says nothing; the caller would take it for no result.
+        if (!result.isValid() || result.text().empty())
+            continue;
+        found.push_back(
+            {result.text(), BoundsOf(result.position(), double(originalWidth) / grey.width())});
+    }
+    return found;
+}
+
+} // namespace
+
+std::vector<std::string> DecodeStageNames()
+{
+    std::vector<std::string> names;
+    for (const Stage& stage : Stages())
+        names.emplace_back(stage.name);
+    return names;
+}
+
+DecodeOutcome DecodeQrCodes(const QImage& image, const StageFilter& enabled)
+{
+    const QImage grey = ToLuminance(image);
+    const Source source{image, grey};
+    for (const Stage& stage : Stages()) {
+        if (!enabled(stage.name, stage.spare))
+            continue;
+        const QImage variant = stage.variant(source);
+        if (variant.isNull())
+            continue;
+        std::vector<FoundCode> codes =
+            stage.reader ? stage.reader(variant) : Read(variant, stage, grey.width());
+        if (!codes.empty())
+            return {std::move(codes), stage.name};
+    }
+    return {};
+}
