@@ -4,7 +4,8 @@
 Each sample is encoded with qrencode and then worked on with ImageMagick's
 convert, so that the set shows which image quality still decodes: a clean
 code, a web address, a contact card, accented text, a small code, a turned
-one, a smudged one and one that looks photographed. Noise is seeded, so
+one, a smudged one, one that looks photographed, and a light-on-dark one that
+only the program's own QRCode reader reads. Noise is seeded, so
 running this again gives the same pictures.
 
 Samples/manifest.tsv lists, for each image, the decoder expected to read it
@@ -76,6 +77,10 @@ SAMPLES_TABLE = [
       "-blur", "0x1.1",
       "-seed", "8", "-attenuate", "0.5", "+noise", "Gaussian",
       "-resize", "80%", "-quality", "82"]),
+    # Light modules on a dark ground: zbar gives up, the second reader reads it.
+    ("09-light-on-dark.png", "qrcode",
+     "Quelmora sample 9: light on dark, read by the second reader",
+     ["-l", "M", "-s", "8", "-m", "4"], ["-negate"]),
 ]
 
 
