@@ -103,14 +103,17 @@ private slots:
         QFETCH(QString, expected);
         const QString path = SamplesDir + '/' + image;
         QVERIFY(QFile::exists(path));
+        const QString zbarimg = QStandardPaths::findExecutable("zbarimg");
+        QVERIFY2(!zbarimg.isEmpty(), "zbarimg is not installed");
+        const QString zbarText =
+            QString::fromUtf8(run(zbarimg, {"--nodbus", "-q", "-Sqrcode.binary", path}));
         if (decoder == "zbar") {
-            const QString zbarimg = QStandardPaths::findExecutable("zbarimg");
-            QVERIFY2(!zbarimg.isEmpty(), "zbarimg is not installed");
-            QCOMPARE(QString::fromUtf8(run(zbarimg, {"--nodbus", "-q", "-Sqrcode.binary", path})),
-                     "QR-Code:" + expected + '\n');
+            QCOMPARE(zbarText, "QR-Code:" + expected + QChar('\n'));
             return;
         }
+        // The manifest says zbar cannot read it: that is what the sample shows.
         QCOMPARE(decoder, QString("qrcode"));
+        QCOMPARE(zbarText, QString());
 #ifdef QUELMORA_QRCODE_PROGRAM
         // The reader leaves its result in "Result.dec" of its current folder.
         QTemporaryDir work;
