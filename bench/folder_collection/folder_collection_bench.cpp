@@ -128,10 +128,21 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     QTemporaryDir scratch;
-    const QString tree = args.size() > 1 ? args.at(1) : scratch.filePath(QStringLiteral("tree"));
+    const QString given = args.size() > 1 ? args.at(1) : scratch.filePath(QStringLiteral("tree"));
     const int rounds = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 5;
+    if (given.isEmpty()) {
+        std::fprintf(stderr, "the tree needs a folder name\n");
+        return 1;
+    }
+    const QString tree = QFileInfo(given).absoluteFilePath();
 
+    // The tree is only ever made inside a folder of its own, never beside
+    // other files.
     if (!QFileInfo::exists(tree)) {
+        if (!QDir().mkpath(tree)) {
+            std::fprintf(stderr, "cannot make %s\n", qPrintable(tree));
+            return 1;
+        }
         std::printf("making %d files in %d folders under %s ...\n", Folders * FilesPerFolder,
                     Folders, qPrintable(tree));
         if (!makeTree(tree)) {
