@@ -8,12 +8,16 @@
 #include "LiteralProgressBar.h"
 #include "PointerRules.h"
 #include "QtUiServices.h"
+#include "imagelist/AddFilesButton.h"
+#include "imagelist/FolderButton.h"
+#include "imagelist/SampleImages.h"
 #include "results/ResultsButtons.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
@@ -86,7 +90,8 @@ MainWindow::MainWindow(UiServices* ui)
       m_imageList(*ListView1), m_results(*ListView2), m_imageListColumns(*ListView1),
       m_resultsColumns(*ListView2), m_status(*ProgressBar1),
       m_pointer(*this), m_context{m_ui,     m_settings, m_imageList,  m_results,
-                                  m_status, m_pointer,  CommonDialog1}
+                                  m_status, m_pointer,  CommonDialog1},
+      m_listControl(*ListView1)
 {
     setObjectName(QStringLiteral("Form1"));
     setFixedSize(ClientWidth, ClientHeight);
@@ -95,13 +100,7 @@ MainWindow::MainWindow(UiServices* ui)
     createControls();
     arrangeTabOrder();
     watchPointerMoves();
-    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(m_context); });
-    connect(PushButton2, &QPushButton::clicked, this,
-            [this] { m_scanRun.PushButton2_Click(m_context); });
-    connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(m_context); });
-    connect(PushButton18, &QPushButton::clicked, this, [this] { PushButton18_Click(m_context); });
-    connect(PushButton8, &QPushButton::clicked, this, [this] { PushButton8_Click(m_context); });
-    connect(PushButton13, &QPushButton::clicked, this, [this] { PushButton13_Click(m_context); });
+    connectHandlers();
 }
 
 MainWindow::~MainWindow() = default;
@@ -159,6 +158,42 @@ void MainWindow::watchPointerMoves()
     m_pointerRules->watch(*ListView2->header()->viewport(), PointerArea::List);
 }
 
+// Each event goes to the handler of the subsystem that owns it.
+void MainWindow::connectHandlers()
+{
+    FormContext& form = m_context;
+    connect(PushButton4, &QPushButton::clicked, this, [&form] { PushButton4_Click(form); });
+    connect(PushButton1, &QPushButton::clicked, this, [&form] { PushButton1_Click(form); });
+    connect(PushButton3, &QPushButton::clicked, this, [&form] { PushButton3_Click(form); });
+    connect(PushButton5, &QPushButton::clicked, this,
+            [this] { PushButton5_Click(m_context, m_drag); });
+    connect(PushButton6, &QPushButton::clicked, this, [&form] { PushButton6_Click(form); });
+    connect(PushButton2, &QPushButton::clicked, this,
+            [this] { m_scanRun.PushButton2_Click(m_context); });
+    connect(PushButton7, &QPushButton::clicked, this, [&form] { PushButton7_Click(form); });
+    connect(PushButton18, &QPushButton::clicked, this, [&form] { PushButton18_Click(form); });
+    connect(PushButton8, &QPushButton::clicked, this, [&form] { PushButton8_Click(form); });
+    connect(PushButton13, &QPushButton::clicked, this, [&form] { PushButton13_Click(form); });
+
+    connect(ListView1, &ImageListWidget::OLEDragOver, this,
+            [](const QMimeData* data, int* effect) { ListView1_OLEDragOver(*data, *effect); });
+    connect(ListView1, &ImageListWidget::OLEDragDrop, this,
+            [this](const QMimeData* data) { ListView1_OLEDragDrop(m_context, *data); });
+    connect(ListView1, &ImageListWidget::KeyDown, this,
+            [this](int keyCode, int) { ListView1_KeyDown(m_context, m_drag, keyCode); });
+    connect(ListView1, &ImageListWidget::DblClick, this,
+            [this] { ListView1_DblClick(m_context, m_drag); });
+    connect(ListView1, &ImageListWidget::MouseDown, this,
+            [this](int, int, int, int) { ListView1_MouseDown(m_drag); });
+    connect(ListView1, &ImageListWidget::ItemClick, this,
+            [this](int) { ListView1_ItemClick(m_context, m_listControl, m_drag); });
+    connect(ListView1, &ImageListWidget::MouseMove, this, [this](int, int, int x, int y) {
+        ListView1_MouseMove(m_context, m_listControl, m_drag, x, y);
+    });
+    connect(ListView1, &ImageListWidget::MouseUp, this,
+            [this](int, int, int, int) { ListView1_MouseUp(m_listControl, m_drag); });
+}
+
 FormLoadSteps MainWindow::formLoadSteps()
 {
     return FormLoadSteps{
@@ -168,7 +203,7 @@ FormLoadSteps MainWindow::formLoadSteps()
         [this](const QString& caption) { setWindowTitle(caption); },
         [this] { setWindowIcon(QIcon(QStringLiteral(":/icons/quelmora.png"))); },
         [this](const QString& path) { m_pointer.setCustomCursor(LoadCursorFile(path)); },
-        {},
+        [this] { RecordSampleFiles(m_context); },
         m_imageListColumns,
         m_resultsColumns,
     };

@@ -7,6 +7,7 @@
 #include "SkinFramework.h"
 #include "WidgetViews.h"
 #include "decoding/ScanRun.h"
+#include "imagelist/ImageListEvents.h"
 
 #include <QWidget>
 #include <memory>
@@ -64,6 +65,7 @@ private:
     void createControls();
     void arrangeTabOrder();
     void watchPointerMoves();
+    void connectHandlers();
 
     // Declared after the controls they adapt: members are built in this order.
     std::unique_ptr<QtUiServices> m_ownUi;
@@ -77,5 +79,7 @@ private:
     WindowPointer m_pointer;
     FormContext m_context;
     ScanRun m_scanRun;
+    TreeImageListControl m_listControl;
+    ListDragState m_drag;
     PointerRules* m_pointerRules = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "LiteralProgressBar.h"
 
 #include <QHeaderView>
+#include <QPixmap>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -185,4 +186,40 @@ void WindowPointer::show()
         m_window.setCursor(m_custom);
         break;
     }
+}
+
+int TreeImageListControl::entryAt(int x, int y) const
+{
+    QTreeWidgetItem* item = m_tree.itemAt(x, y);
+    return item ? m_tree.indexOfTopLevelItem(item) + 1 : 0;
+}
+
+void TreeImageListControl::scrollIntoView(int position)
+{
+    if (QTreeWidgetItem* item = m_tree.topLevelItem(position - 1))
+        m_tree.scrollToItem(item);
+}
+
+bool TreeImageListControl::setPointerPicture(const QString& file)
+{
+    const QPixmap picture(file);
+    if (picture.isNull())
+        return false;
+    m_tree.viewport()->setCursor(QCursor(picture));
+    return true;
+}
+
+void TreeImageListControl::setArrowPointer()
+{
+    m_tree.viewport()->unsetCursor();
+}
+
+void TreeImageListControl::setManualDragSource()
+{
+    m_tree.setDragEnabled(false);
+}
+
+int TreeImageListControl::pointerScreenY() const
+{
+    return QCursor::pos().y();
 }

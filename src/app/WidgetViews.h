@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Views.h"
+#include "imagelist/ImageListControl.h"
 
 #include <QCursor>
 
@@ -105,3 +106,19 @@ constexpr int PixelsFromTwips(int twips)
 {
     return twips / 15;
 }
+
+// What moving an entry by dragging needs of ListView1's widget.
+class TreeImageListControl : public ImageListControl
+{
+public:
+    explicit TreeImageListControl(QTreeWidget& tree) : m_tree(tree) {}
+    int entryAt(int x, int y) const override;
+    void scrollIntoView(int position) override;
+    bool setPointerPicture(const QString& file) override;
+    void setArrowPointer() override;
+    void setManualDragSource() override;
+    int pointerScreenY() const override;
+
+private:
+    QTreeWidget& m_tree;
+};

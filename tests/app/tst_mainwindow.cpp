@@ -484,7 +484,9 @@ private slots:
         QCOMPARE(drop.dropAction(), Qt::CopyAction);
         QCOMPARE(drops.size(), 1);
         QCOMPARE(drops[0].at(0).value<const QMimeData*>(), &data);
-        QCOMPARE(window->context().ListView1.count(), 0); // the list itself adds nothing
+        // The window hands the drop to the image list, which appends the path as dropped.
+        QCOMPARE(window->context().ListView1.count(), 1);
+        QCOMPARE(window->context().ListView1.text(1), QString("/tmp/a b.png"));
     }
 };
 
