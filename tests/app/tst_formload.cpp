@@ -8,6 +8,7 @@
 #include "ProgramPaths.h"
 #include "SettingsStore.h"
 #include "TestEnvironment.h"
+#include "imagelist/Scrambler.h"
 
 #include <QApplication>
 #include <QDir>
@@ -279,15 +280,23 @@ private slots:
         verifyColumns(window);
     }
 
-    // Without a record callable the setting is only read.
-    void noRecordGiven()
+    // The window's own start-up records the files of its Samples folder once.
+    void windowRecordsSamples()
     {
+        QDir(programFolder.path()).mkdir("Samples");
+        for (const char* name : {"a.png", "b.png"}) {
+            QFile file(programFolder.filePath(QString("Samples/") + name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         FakeUiServices ui;
         MainWindow window(&ui);
         FormLoadSteps steps = window.formLoadSteps();
         RunFormLoad(steps);
         QCOMPARE(ui.boxes.size(), 0);
-        QVERIFY(!QSettings("Drovanik", "Drovanik").contains("Quelmora/Snapshot"));
+        const QString stored = SettingsStore().read("Snapshot", "");
+        const QString folder = programFolder.path() + "/Samples/";
+        QCOMPARE(UnscrambleText(ui, stored, AppConfig::SampleKey),
+                 folder + "a.png|" + folder + "b.png");
     }
 
     // Each failing step is reported once with its number, and the rest of
