@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 QString systemError(const QString& what, const QString& path, int error)
 {
     return QStringLiteral("%1 '%2': %3").arg(what, path, QString::fromLocal8Bit(strerror(error)));
@@ -28,7 +29,8 @@ int errorNumberOf(int error)
 
 bool FileExists(const QString& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
@@ -59,11 +61,18 @@ void DeleteFileQuietly(UiServices& ui, const QString& path)
 
 QString ReadWholeFile(const QString& path)
 {
+    return ReadWholeFile(path,
+                         [](const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); });
+}
+
+QString ReadWholeFile(const QString& path, QString (*decodeBytes)(const QByteArray&))
+{
     if (!FileExists(path))
         return QString();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(systemError(QStringLiteral("Cannot open"), path, errno), errorNumberOf(errno));
+        throw AppError(systemError(QStringLiteral("Cannot open"), path, errno),
+                       errorNumberOf(errno));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw AppError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
@@ -74,18 +83,20 @@ QString ReadWholeFile(const QString& path)
         QString text;
         text.reserve(bytes.size() / 2);
         for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-            text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes.at(i)) |
-                                                    static_cast<unsigned char>(bytes.at(i + 1)) << 8)));
+            text.append(
+                QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes.at(i)) |
+                                            static_cast<unsigned char>(bytes.at(i + 1)) << 8)));
         return text;
     }
-    return QString::fromLocal8Bit(bytes);
+    return decodeBytes(bytes);
 }
 
 void WriteTextFile(const QString& text, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppError(systemError(QStringLiteral("Cannot create"), path, errno), errorNumberOf(errno));
+        throw AppError(systemError(QStringLiteral("Cannot create"), path, errno),
+                       errorNumberOf(errno));
     const QByteArray bytes = (text + QStringLiteral("\r\n")).toLocal8Bit();
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw AppError(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
@@ -100,7 +111,8 @@ void WriteResourceFile(UiServices& ui, const QByteArray& bytes, const QString& p
         return;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw AppError(systemError(QStringLiteral("Cannot create"), path, errno), errorNumberOf(errno));
+        throw AppError(systemError(QStringLiteral("Cannot create"), path, errno),
+                       errorNumberOf(errno));
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw AppError(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
     if (executable)

@@ -19,6 +19,8 @@ void DeleteFileQuietly(UiServices& ui, const QString& path);
 // first byte is 0xFF or 0xFE (the mark stays), else the locale's 8-bit encoding.
 // Throws AppError.
 QString ReadWholeFile(const QString& path);
+// The same, with the 8-bit bytes decoded by decodeBytes instead of the locale.
+QString ReadWholeFile(const QString& path, QString (*decodeBytes)(const QByteArray&));
 // Creates or empties the file and writes text + CR LF. Throws AppError.
 void WriteTextFile(const QString& text, const QString& path);
 // Lets events run; leaves an existing file alone; otherwise writes the bytes.

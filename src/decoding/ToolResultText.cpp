@@ -24,15 +24,6 @@ QString DecodeStrictly(QStringDecoder decoder, const QByteArray& bytes)
     return text;
 }
 
-QString FromUtf16LittleEndian(const QByteArray& bytes)
-{
-    QString text;
-    text.reserve(bytes.size() / 2);
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-        text.append(QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes.at(i)) |
-                                                static_cast<unsigned char>(bytes.at(i + 1)) << 8)));
-    return text;
-}
 } // namespace
 
 QString DecodeToolBytes(const QByteArray& bytes)
@@ -63,20 +54,7 @@ QString WithCrLfLineEnds(const QString& text)
 
 QString ReadToolResult(const QString& path)
 {
-    if (!FileExists(path))
-        return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Cannot open '%1': %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
-    if (bytes.isEmpty())
-        return QStringLiteral("empty file");
-    const auto first = static_cast<unsigned char>(bytes.at(0));
-    if (first == 0xFF || first == 0xFE)
-        return WithCrLfLineEnds(FromUtf16LittleEndian(bytes));
-    return WithCrLfLineEnds(DecodeToolBytes(bytes));
+    return WithCrLfLineEnds(ReadWholeFile(path, DecodeToolBytes));
 }
 
 QString ToolResultLine(QString text)
