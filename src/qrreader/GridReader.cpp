@@ -6,7 +6,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@ namespace
 
 // Bounds the work on images full of finder-like texture.
 constexpr int MaxTriples = 6;
-constexpr qint64 TimeBudgetMs = 3000;
+constexpr qint64 TimeBudgetMs = 2000;
 // Below this share of fixed parts in place, a mapping is not worth refining.
 constexpr double MinAgreement = 0.7;
 // Weight of the smoothness of the bent grid against the sharpness of its
@@ -83,8 +83,7 @@ class ModuleMapping
 {
 public:
     ModuleMapping(int dimension, const Homography& base, double spacing)
-        : m_dimension(dimension), m_base(base), m_spacing(spacing),
-          m_nodes(int(std::ceil(dimension / spacing)) + 1),
+        : m_base(base), m_spacing(spacing), m_nodes(int(std::ceil(dimension / spacing)) + 1),
           m_offsets(std::size_t(m_nodes) * m_nodes, QPointF(0, 0))
     {
     }
@@ -125,7 +124,6 @@ private:
                (at(i, j + 1) * (1 - a) + at(i + 1, j + 1) * a) * b;
     }
 
-    int m_dimension;
     Homography m_base;
     double m_spacing;
     int m_nodes;
@@ -142,7 +140,9 @@ public:
     }
 
     std::optional<ModuleMapping> initialMapping() const;
-    void refine(ModuleMapping& mapping) const;
+    // Bends the mapping until module centres sit on clear dark or light;
+    // stops early, leaving it part bent, when the deadline passes.
+    void refine(ModuleMapping& mapping, const QDeadlineTimer& deadline) const;
     std::vector<bool> sample(const ModuleMapping& mapping) const;
     // The share of the fixed parts (finders, timing, alignment) the mapping
     // finds in their colours: near 1 on a real symbol, near 0.5 on noise.
@@ -268,14 +268,14 @@ double SymbolFit::regionScore(const ModuleMapping& mapping, int x0, int y0, int 
     return score;
 }
 
-void SymbolFit::refine(ModuleMapping& mapping) const
+void SymbolFit::refine(ModuleMapping& mapping, const QDeadlineTimer& deadline) const
 {
     const double s = mapping.spacing();
     const double module = m_finders.moduleSize;
     // A coarse search, then a fine one around its result; each node moves at
     // most 0.4 + 0.16 module from where the alignment patterns put it.
     for (double step : {0.1 * module, 0.04 * module}) {
-        for (int j = 0; j < mapping.nodes(); ++j)
+        for (int j = 0; j < mapping.nodes() && !deadline.hasExpired(); ++j)
             for (int i = 0; i < mapping.nodes(); ++i) {
                 // The modules this node moves.
                 const int x0 = std::max(0, int(std::floor((i - 1) * s)));
@@ -392,8 +392,7 @@ QRect BoundsOf(const FinderTriple& f)
 
 std::vector<FoundCode> ReadThroughOwnGrid(const QImage& grey)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const QDeadlineTimer deadline(TimeBudgetMs);
     const GreyField field(grey);
     std::vector<FinderCandidate> candidates;
     FindFinderCandidates(GlobalThreshold(field, field.otsuThreshold()), candidates);
@@ -424,12 +423,12 @@ std::vector<FoundCode> ReadThroughOwnGrid(const QImage& grey)
         std::sort(attempts.begin(), attempts.end(),
                   [](const Attempt& a, const Attempt& b) { return a.agreement > b.agreement; });
         for (Attempt& attempt : attempts) {
-            if (timer.elapsed() > TimeBudgetMs)
+            if (deadline.hasExpired())
                 return found;
             std::optional<std::string> text =
                 DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.dimension());
             if (!text) {
-                attempt.fit.refine(attempt.mapping);
+                attempt.fit.refine(attempt.mapping, deadline);
                 text = DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.dimension());
             }
             if (text) {
