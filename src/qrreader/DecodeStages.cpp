@@ -57,9 +57,10 @@ QImage IfSmall(const QImage& grey, double factor, bool smooth)
     return ShortSide(grey) < SmallImageSide ? Scaled(grey, factor, smooth) : QImage();
 }
 
-// The attempts the reader makes, in order. Those marked `spare` were measured
-// and found to add nothing the others do not; they run only when named in
-// QUELMORA_QRCODE_STAGES, so the measurement can be repeated.
+// The attempts the reader makes, in order, each on a copy of the grey image.
+// Those marked `spare` read codes on the samples, but none that the others
+// miss; they run only when named in QUELMORA_QRCODE_STAGES, so that the
+// measurement can be repeated.
 const std::vector<Stage>& Stages()
 {
     static const std::vector<Stage> stages = {
@@ -69,14 +70,11 @@ const std::vector<Stage>& Stages()
         {"upscale2-smooth", [](const Source& s) { return IfSmall(s.grey, 2, true); }},
         {"upscale2-global", [](const Source& s) { return IfSmall(s.grey, 2, true); },
          Binarizer::GlobalHistogram},
-        {"blurred", [](const Source& s) { return Blurred(s.grey); }},
+        // Halving averages away sensor noise of large photos.
         {"downscale",
          [](const Source& s) {
              return ShortSide(s.grey) > LargeImageSide ? Scaled(s.grey, 0.5, true) : QImage();
          }},
-        {"sharpened", [](const Source& s) { return Sharpened(s.grey); }},
-        {"contrast-global", [](const Source& s) { return ContrastStretched(s.grey); },
-         Binarizer::GlobalHistogram},
         // A light code on a transparent background vanishes when laid on white.
         {"alpha-on-black",
          [](const Source& s) {
@@ -87,6 +85,12 @@ const std::vector<Stage>& Stages()
         {"own-grid", [](const Source& s) { return AtMostPixels(s.grey, 3e6); },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
 
+        {"blurred", [](const Source& s) { return Blurred(s.grey); }, Binarizer::LocalAverage, false,
+         true},
+        {"sharpened", [](const Source& s) { return Sharpened(s.grey); }, Binarizer::LocalAverage,
+         false, true},
+        {"contrast-global", [](const Source& s) { return ContrastStretched(s.grey); },
+         Binarizer::GlobalHistogram, false, true},
         {"fixed-threshold", Grey, Binarizer::FixedThreshold, false, true},
         {"pure", Grey, Binarizer::FixedThreshold, true, true},
         {"upscale2", [](const Source& s) { return IfSmall(s.grey, 2, false); },
