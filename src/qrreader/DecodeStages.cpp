@@ -6,6 +6,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace
@@ -43,14 +44,23 @@ QImage Grey(const Source& s)
 {
     return s.grey;
 }
+
+// The own grid search works pixel by pixel; on a photo of many megapixels a
+// smaller copy keeps it quick and still gives modules a few pixels each.
+QImage AtMostPixels(const QImage& grey, double pixels)
+{
+    const double have = double(grey.width()) * grey.height();
+    return have > pixels ? Scaled(grey, std::sqrt(pixels / have), true) : grey;
+}
 QImage IfSmall(const QImage& grey, double factor, bool smooth)
 {
     return ShortSide(grey) < SmallImageSide ? Scaled(grey, factor, smooth) : QImage();
 }
 
-// The attempts the reader makes, in order. Those marked `spare` were measured
-// and found to add nothing the others do not; they run only when named in
-// QUELMORA_QRCODE_STAGES, so the measurement can be repeated.
+// The attempts the reader makes, in order, each on a copy of the grey image.
+// Those marked `spare` read codes on the samples, but none that the others
+// miss; they run only when named in QUELMORA_QRCODE_STAGES, so that the
+// measurement can be repeated.
 const std::vector<Stage>& Stages()
 {
     static const std::vector<Stage> stages = {
@@ -60,14 +70,11 @@ const std::vector<Stage>& Stages()
         {"upscale2-smooth", [](const Source& s) { return IfSmall(s.grey, 2, true); }},
         {"upscale2-global", [](const Source& s) { return IfSmall(s.grey, 2, true); },
          Binarizer::GlobalHistogram},
-        {"blurred", [](const Source& s) { return Blurred(s.grey); }},
+        // Halving averages away sensor noise of large photos.
         {"downscale",
          [](const Source& s) {
              return ShortSide(s.grey) > LargeImageSide ? Scaled(s.grey, 0.5, true) : QImage();
          }},
-        {"sharpened", [](const Source& s) { return Sharpened(s.grey); }},
-        {"contrast-global", [](const Source& s) { return ContrastStretched(s.grey); },
-         Binarizer::GlobalHistogram},
         // A light code on a transparent background vanishes when laid on white.
         {"alpha-on-black",
          [](const Source& s) {
@@ -75,8 +82,15 @@ const std::vector<Stage>& Stages()
                         ? Inverted(ToLuminance(s.original, Backdrop::Black))
                         : QImage();
          }},
-        {"own-grid", Grey, Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
+        {"own-grid", [](const Source& s) { return AtMostPixels(s.grey, 3e6); },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
 
+        {"blurred", [](const Source& s) { return Blurred(s.grey); }, Binarizer::LocalAverage, false,
+         true},
+        {"sharpened", [](const Source& s) { return Sharpened(s.grey); }, Binarizer::LocalAverage,
+         false, true},
+        {"contrast-global", [](const Source& s) { return ContrastStretched(s.grey); },
+         Binarizer::GlobalHistogram, false, true},
         {"fixed-threshold", Grey, Binarizer::FixedThreshold, false, true},
         {"pure", Grey, Binarizer::FixedThreshold, true, true},
         {"upscale2", [](const Source& s) { return IfSmall(s.grey, 2, false); },
@@ -103,7 +117,7 @@ ZXing::DecodeHints HintsFor(const Stage& stage)
     return hints;
 }
 
-QRect BoundsOf(const ZXing::Position& position, double scaleBack)
+QRect BoundsOf(const ZXing::Position& position)
 {
     int left = position[0].x, right = left, top = position[0].y, bottom = top;
     for (const auto& corner : position) {
@@ -112,11 +126,10 @@ QRect BoundsOf(const ZXing::Position& position, double scaleBack)
         top = std::min(top, corner.y);
         bottom = std::max(bottom, corner.y);
     }
-    return QRect(QPoint(int(left * scaleBack), int(top * scaleBack)),
-                 QPoint(int(right * scaleBack), int(bottom * scaleBack)));
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-std::vector<FoundCode> Read(const QImage& grey, const Stage& stage, int originalWidth)
+std::vector<FoundCode> Read(const QImage& grey, const Stage& stage)
 {
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
                                 ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
@@ -125,8 +138,7 @@ std::vector<FoundCode> Read(const QImage& grey, const Stage& stage, int original
         // An empty code says nothing; the caller would take it for no result.
         if (!result.isValid() || result.text().empty())
             continue;
-        found.push_back(
-            {result.text(), BoundsOf(result.position(), double(originalWidth) / grey.width())});
+        found.push_back({result.text(), BoundsOf(result.position())});
     }
     return found;
 }
@@ -151,8 +163,14 @@ DecodeOutcome DecodeQrCodes(const QImage& image, const StageFilter& enabled)
         const QImage variant = stage.variant(source);
         if (variant.isNull())
             continue;
-        std::vector<FoundCode> codes =
-            stage.reader ? stage.reader(variant) : Read(variant, stage, grey.width());
+        std::vector<FoundCode> codes = stage.reader ? stage.reader(variant) : Read(variant, stage);
+        // Positions in the loaded image's pixels, for the reading order.
+        const double scaleBack = double(grey.width()) / variant.width();
+        for (FoundCode& code : codes)
+            code.bounds = QRect(
+                QPoint(int(code.bounds.left() * scaleBack), int(code.bounds.top() * scaleBack)),
+                QPoint(int(code.bounds.right() * scaleBack),
+                       int(code.bounds.bottom() * scaleBack)));
         if (!codes.empty())
             return {std::move(codes), stage.name};
     }

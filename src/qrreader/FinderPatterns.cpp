@@ -81,9 +81,8 @@ void Merge(std::vector<FinderCandidate>& found, QPointF center, double moduleSiz
 
 } // namespace
 
-std::vector<FinderCandidate> FindFinderCandidates(const BitImage& image)
+void FindFinderCandidates(const BitImage& image, std::vector<FinderCandidate>& found)
 {
-    std::vector<FinderCandidate> found;
     std::vector<std::pair<int, int>> runs; // start, length; colours alternate
     for (int y = 0; y < image.height; ++y) {
         runs.clear();
@@ -114,7 +113,6 @@ std::vector<FinderCandidate> FindFinderCandidates(const BitImage& image)
                   (across.size + down.size) / 14.0);
         }
     }
-    return found;
 }
 
 std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidates, int limit)
@@ -179,10 +177,20 @@ std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidat
     std::sort(scored.begin(), scored.end(),
               [](const Scored& x, const Scored& y) { return x.badness < y.badness; });
     std::vector<FinderTriple> triples;
+    auto near = [](QPointF a, QPointF b, double module) {
+        return std::hypot(a.x() - b.x(), a.y() - b.y()) < 2 * module;
+    };
     for (const Scored& s : scored) {
         if (int(triples.size()) >= limit)
             break;
-        triples.push_back(s.triple);
+        const FinderTriple& t = s.triple;
+        const bool seen = std::any_of(triples.begin(), triples.end(), [&](const FinderTriple& o) {
+            return near(t.topLeft, o.topLeft, t.moduleSize) &&
+                   near(t.topRight, o.topRight, t.moduleSize) &&
+                   near(t.bottomLeft, o.bottomLeft, t.moduleSize);
+        });
+        if (!seen)
+            triples.push_back(t);
     }
     return triples;
 }

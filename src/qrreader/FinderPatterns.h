@@ -14,7 +14,8 @@ struct FinderCandidate {
     int hits = 0;          // scan lines that crossed it
 };
 
-std::vector<FinderCandidate> FindFinderCandidates(const BitImage& dark);
+// Adds the candidates found in `dark` to `found`, merging those it has.
+void FindFinderCandidates(const BitImage& dark, std::vector<FinderCandidate>& found);
 
 // Three candidates laid out as the corners of one code: top-left at the right
 // angle, top-right and bottom-left so that the code reads unmirrored.
@@ -23,5 +24,5 @@ struct FinderTriple {
     double moduleSize = 0;
 };
 
-// The most plausible triples first, at most `limit`.
+// The most plausible triples first, at most `limit`, no two on the same spot.
 std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidates, int limit);

@@ -6,7 +6,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,12 @@ namespace
 
 // Bounds the work on images full of finder-like texture.
 constexpr int MaxTriples = 6;
-constexpr qint64 TimeBudgetMs = 4000;
+constexpr qint64 TimeBudgetMs = 2000;
+// Below this share of fixed parts in place, a mapping is not worth refining.
+constexpr double MinAgreement = 0.7;
+// Weight of the smoothness of the bent grid against the sharpness of its
+// samples; measured on crumpled codes, anything from 0.3 to 20 works.
+constexpr double BendPenalty = 3;
 
 int DimensionOf(int version)
 {
@@ -78,8 +83,7 @@ class ModuleMapping
 {
 public:
     ModuleMapping(int dimension, const Homography& base, double spacing)
-        : m_dimension(dimension), m_base(base), m_spacing(spacing),
-          m_nodes(int(std::ceil(dimension / spacing)) + 1),
+        : m_base(base), m_spacing(spacing), m_nodes(int(std::ceil(dimension / spacing)) + 1),
           m_offsets(std::size_t(m_nodes) * m_nodes, QPointF(0, 0))
     {
     }
@@ -120,7 +124,6 @@ private:
                (at(i, j + 1) * (1 - a) + at(i + 1, j + 1) * a) * b;
     }
 
-    int m_dimension;
     Homography m_base;
     double m_spacing;
     int m_nodes;
@@ -131,29 +134,38 @@ class SymbolFit
 {
 public:
     SymbolFit(const GreyField& field, const FinderTriple& finders, int version)
-        : m_field(field), m_finders(finders), m_version(version), m_n(DimensionOf(version)),
-          m_known(FunctionPattern(version)), m_radius(std::max(2, int(finders.moduleSize * 3)))
+        : m_field(&field), m_finders(finders), m_version(version), m_n(DimensionOf(version)),
+          m_known(FunctionPattern(version)), m_radius(std::max(2, int(finders.moduleSize * 2.5)))
     {
     }
 
     std::optional<ModuleMapping> initialMapping() const;
-    void refine(ModuleMapping& mapping) const;
+    // Bends the mapping until module centres sit on clear dark or light;
+    // stops early, leaving it part bent, when the deadline passes.
+    void refine(ModuleMapping& mapping, const QDeadlineTimer& deadline) const;
     std::vector<bool> sample(const ModuleMapping& mapping) const;
+    // The share of the fixed parts (finders, timing, alignment) the mapping
+    // finds in their colours: near 1 on a real symbol, near 0.5 on noise.
+    double functionAgreement(const ModuleMapping& mapping) const;
     int dimension() const { return m_n; }
 
 private:
     // How clearly dark (positive) the image is at a point.
-    double darkness(QPointF p) const { return m_field.localMean(p, m_radius) - m_field.sample(p); }
+    double darkness(QPointF p) const
+    {
+        return m_field->localMean(p, m_radius) - m_field->sample(p);
+    }
     double moduleScore(const ModuleMapping& mapping, int x, int y) const
     {
         const double d = darkness(mapping.map(x + 0.5, y + 0.5));
         const signed char known = m_known[std::size_t(y) * m_n + x];
         return known < 0 ? std::abs(d) : known ? d : -d;
     }
+    double regionScore(const ModuleMapping& mapping, int x0, int y0, int x1, int y1) const;
     std::optional<QPointF> findAlignment(const ModuleMapping& mapping, int cx, int cy,
                                          double searchModules) const;
 
-    const GreyField& m_field;
+    const GreyField* m_field;
     FinderTriple m_finders;
     int m_version;
     int m_n;
@@ -247,28 +259,50 @@ std::optional<QPointF> SymbolFit::findAlignment(const ModuleMapping& mapping, in
     return best;
 }
 
-void SymbolFit::refine(ModuleMapping& mapping) const
+double SymbolFit::regionScore(const ModuleMapping& mapping, int x0, int y0, int x1, int y1) const
+{
+    double score = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            score += moduleScore(mapping, x, y);
+    return score;
+}
+
+void SymbolFit::refine(ModuleMapping& mapping, const QDeadlineTimer& deadline) const
 {
     const double s = mapping.spacing();
     const double module = m_finders.moduleSize;
+    // A coarse search, then a fine one around its result; each node moves at
+    // most 0.4 + 0.16 module from where the alignment patterns put it.
     for (double step : {0.1 * module, 0.04 * module}) {
-        for (int j = 0; j < mapping.nodes(); ++j)
+        for (int j = 0; j < mapping.nodes() && !deadline.hasExpired(); ++j)
             for (int i = 0; i < mapping.nodes(); ++i) {
                 // The modules this node moves.
-                const int x0 = std::max(0, int(std::floor((i - 1) * s))),
-                          x1 = std::min(m_n, int(std::ceil((i + 1) * s)));
-                const int y0 = std::max(0, int(std::floor((j - 1) * s))),
-                          y1 = std::min(m_n, int(std::ceil((j + 1) * s)));
+                const int x0 = std::max(0, int(std::floor((i - 1) * s)));
+                const int x1 = std::min(m_n, int(std::ceil((i + 1) * s)));
+                const int y0 = std::max(0, int(std::floor((j - 1) * s)));
+                const int y1 = std::min(m_n, int(std::ceil((j + 1) * s)));
+                if (x1 <= x0 || y1 <= y0)
+                    continue;
+                const double area = double(x1 - x0) * (y1 - y0);
                 const QPointF start = mapping.offset(i, j);
                 QPointF best = start;
                 double bestScore = -1e18;
                 for (int dy = -4; dy <= 4; ++dy)
                     for (int dx = -4; dx <= 4; ++dx) {
                         mapping.offset(i, j) = start + QPointF(dx * step, dy * step);
-                        double score = 0;
-                        for (int y = y0; y < y1; ++y)
-                            for (int x = x0; x < x1; ++x)
-                                score += moduleScore(mapping, x, y);
+                        // Paper bends smoothly: a node may not stray far from
+                        // its neighbours, or it fits itself to noise.
+                        double bend = 0;
+                        for (auto [ni, nj] :
+                             {std::pair{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}}) {
+                            if (ni < 0 || nj < 0 || ni >= mapping.nodes() || nj >= mapping.nodes())
+                                continue;
+                            const QPointF d = mapping.offset(i, j) - mapping.offset(ni, nj);
+                            bend += (d.x() * d.x() + d.y() * d.y()) / (module * module);
+                        }
+                        const double score =
+                            regionScore(mapping, x0, y0, x1, y1) - BendPenalty * bend * area;
                         if (score > bestScore) {
                             bestScore = score;
                             best = mapping.offset(i, j);
@@ -277,6 +311,20 @@ void SymbolFit::refine(ModuleMapping& mapping) const
                 mapping.offset(i, j) = best;
             }
     }
+}
+
+double SymbolFit::functionAgreement(const ModuleMapping& mapping) const
+{
+    int agree = 0, total = 0;
+    for (int y = 0; y < m_n; ++y)
+        for (int x = 0; x < m_n; ++x) {
+            const signed char known = m_known[std::size_t(y) * m_n + x];
+            if (known < 0)
+                continue;
+            ++total;
+            agree += (darkness(mapping.map(x + 0.5, y + 0.5)) > 0) == bool(known);
+        }
+    return total ? double(agree) / total : 0;
 }
 
 std::vector<bool> SymbolFit::sample(const ModuleMapping& mapping) const
@@ -344,14 +392,12 @@ QRect BoundsOf(const FinderTriple& f)
 
 std::vector<FoundCode> ReadThroughOwnGrid(const QImage& grey)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const QDeadlineTimer deadline(TimeBudgetMs);
     const GreyField field(grey);
-    std::vector<FinderCandidate> candidates =
-        FindFinderCandidates(GlobalThreshold(field, field.otsuThreshold()));
-    const std::vector<FinderCandidate> local = FindFinderCandidates(
-        LocalThreshold(field, std::max(10, std::min(grey.width(), grey.height()) / 8)));
-    candidates.insert(candidates.end(), local.begin(), local.end());
+    std::vector<FinderCandidate> candidates;
+    FindFinderCandidates(GlobalThreshold(field, field.otsuThreshold()), candidates);
+    FindFinderCandidates(
+        LocalThreshold(field, std::max(10, std::min(grey.width(), grey.height()) / 8)), candidates);
 
     std::vector<FoundCode> found;
     for (const FinderTriple& triple : PlausibleTriples(candidates, MaxTriples)) {
@@ -359,17 +405,31 @@ std::vector<FoundCode> ReadThroughOwnGrid(const QImage& grey)
         if (std::any_of(found.begin(), found.end(),
                         [&](const FoundCode& c) { return c.bounds.intersects(bounds); }))
             continue;
+        // The version whose fixed parts the image shows best comes first.
+        struct Attempt {
+            SymbolFit fit;
+            ModuleMapping mapping;
+            double agreement;
+        };
+        std::vector<Attempt> attempts;
         for (int version : CandidateVersions(triple)) {
-            if (timer.elapsed() > TimeBudgetMs)
+            SymbolFit fit(field, triple, version);
+            if (std::optional<ModuleMapping> mapping = fit.initialMapping()) {
+                const double agreement = fit.functionAgreement(*mapping);
+                if (agreement >= MinAgreement)
+                    attempts.push_back({std::move(fit), std::move(*mapping), agreement});
+            }
+        }
+        std::sort(attempts.begin(), attempts.end(),
+                  [](const Attempt& a, const Attempt& b) { return a.agreement > b.agreement; });
+        for (Attempt& attempt : attempts) {
+            if (deadline.hasExpired())
                 return found;
-            const SymbolFit fit(field, triple, version);
-            std::optional<ModuleMapping> mapping = fit.initialMapping();
-            if (!mapping)
-                continue;
-            std::optional<std::string> text = DecodeModules(fit.sample(*mapping), fit.dimension());
+            std::optional<std::string> text =
+                DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.dimension());
             if (!text) {
-                fit.refine(*mapping);
-                text = DecodeModules(fit.sample(*mapping), fit.dimension());
+                attempt.fit.refine(attempt.mapping, deadline);
+                text = DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.dimension());
             }
             if (text) {
                 found.push_back({*text, bounds});

@@ -9,7 +9,6 @@
 #include "ResultFile.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <cstdio>
@@ -21,13 +20,14 @@ const char HelpText[] =
     "Usage: QRCode type=decode output=IMAGE\n"
     "\n"
     "Reads the QR codes (and Micro QR codes) in IMAGE and writes their text,\n"
-    "UTF-8, into the file \"Result.dec\" in the current folder. Several codes are\n"
-    "written in reading order (top to bottom, then left to right), one per line,\n"
-    "separated by CR LF, with no line end after the last. When nothing is decoded,\n"
-    "no file is written. Everything after \"output=\" is the image path, as it stands.\n"
+    "UTF-8, into the file \"Result.dec\" in the current folder. The texts of several\n"
+    "codes follow in reading order (top to bottom, then left to right), separated by\n"
+    "CR LF, with no line end after the last. When nothing is decoded, no file is\n"
+    "written. Everything after \"output=\" is the image path, as it stands.\n"
     "\n"
-    "Image formats: PNG, JPEG, GIF, BMP, WebP, TIFF and the other formats Qt reads.\n"
-    "Images above 60 megapixels are refused.\n"
+    "Image formats: PNG, JPEG, GIF, BMP, WebP, TIFF and the other formats Qt reads;\n"
+    "of an animated or multi-page image, the first frame. Images above 60 megapixels\n"
+    "are refused.\n"
     "\n"
     "Exit status:\n"
     "  0  decoded; Result.dec written\n"
@@ -67,8 +67,6 @@ int main(int argc, char* argv[])
     }
     const QByteArray imagePath = outputArg.mid(int(sizeof("output=") - 1));
 
-    // Image format plug-ins are found through the application object.
-    QCoreApplication app(argc, argv);
     const DebugOptions debug = DebugOptions::FromEnvironment();
     if (debug.namesUnknownStage(DecodeStageNames())) {
         std::string list;

@@ -58,21 +58,35 @@ QByteArray TestQrCodeDecoding::decodeToResult(const QString& image)
 void TestQrCodeDecoding::decodesSampleImages_data()
 {
     QTest::addColumn<QString>("sample");
+    QTest::addColumn<int>("enlarge"); // > 1: read an enlarged copy instead
+
     // Plain ASCII, line ends inside the data, Japanese and Chinese byte and
     // Kanji segments, control characters, JPEG; then images that only a
-    // later attempt reads: light-on-dark, small and soft, uneven lighting.
+    // later attempt reads: light-on-dark, small and soft, uneven lighting,
+    // crumpled cloth, a dense version 40 symbol.
     for (const char* sample :
          {"qrcode-1/1.webp", "qrcode-1/17.webp", "qrcode-5/16.png", "qrcode-2/10.png",
           "qrcode-2/31.webp", "qrcode-2/30.png", "qrcode-2/33.png", "qrcode-2/#199b.jpg",
-          "qrcode-2/qr-inv-1.webp", "qrcode-2/22.webp", "qrcode-2/#258.webp", "qrcode-2/12.webp"})
-        QTest::newRow(sample) << QString::fromLatin1(sample);
+          "qrcode-2/qr-inv-1.webp", "qrcode-2/22.webp", "qrcode-2/#258.webp", "qrcode-2/12.webp",
+          "qrcode-4/06.webp", "qrcode-2/#1132.webp"})
+        QTest::newRow(sample) << QString::fromLatin1(sample) << 1;
+    // Large images get their own grid fitted on a smaller copy.
+    QTest::newRow("qrcode-4/06.webp ten times larger") << "qrcode-4/06.webp" << 10;
 }
 
 void TestQrCodeDecoding::decodesSampleImages()
 {
     QFETCH(QString, sample);
+    QFETCH(int, enlarge);
     QVERIFY(m_expected.contains(sample));
-    const QByteArray result = decodeToResult(SamplesDir() + QLatin1Char('/') + sample);
+    QString image = SamplesDir() + QLatin1Char('/') + sample;
+    QTemporaryDir copies;
+    if (enlarge > 1) {
+        const QImage original(image);
+        image = copies.filePath(QStringLiteral("enlarged.png"));
+        QVERIFY(original.scaled(original.size() * enlarge).save(image));
+    }
+    const QByteArray result = decodeToResult(image);
     QCOMPARE(QString::fromUtf8(result), m_expected.value(sample));
     QCOMPARE(result, m_expected.value(sample).toUtf8());
 }
