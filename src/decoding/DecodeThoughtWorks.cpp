@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "ErrorReport.h"
 #include "FileHelpers.h"
+#include "FileLock.h"
 #include "FormContext.h"
 #include "LocationTags.h"
 #include "ProgramPaths.h"
@@ -47,6 +48,10 @@ QString DecodeThoughtWorks(FormContext& form, const QString& path)
     trap.run(100, [&] { changeCurrentFolder(ProgramFolder()); });
     trap.run(102, [&] { reader = ProgramFolder() + ReaderName; });
     trap.run(104, [&] { folder = ProgramFolder(); });
+    // Other copies of the program share the result file of the program
+    // folder: one call at a time, from before the old result goes until the
+    // new one is read and removed. A missing reader is not locked.
+    FileLock callLock(form.ui, reader, FileLock::Target::File, FileLock::Kind::Exclusive);
     trap.run(106, [&] { DeleteFileQuietly(form.ui, folder + ResultName); });
     // The image path travels as one argument of its own, so blanks, quotes or
     // any other character in it can neither split it nor add arguments.

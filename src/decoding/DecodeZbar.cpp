@@ -1,7 +1,9 @@
 #include "DecoderMethods.h"
 
+#include "AppError.h"
 #include "ErrorReport.h"
 #include "FileHelpers.h"
+#include "FileLock.h"
 #include "FormContext.h"
 #include "LocationTags.h"
 #include "ProgramPaths.h"
@@ -22,6 +24,17 @@ QString InTemp(const char* literal)
 {
     return TempFolder() + QLatin1String(literal);
 }
+
+// The tool's path to lock, or "" when the temporary folder cannot be had
+// (already reported).
+QString ToolToLock()
+{
+    try {
+        return InTemp("/zbarimg");
+    } catch (const AppError&) {
+        return QString();
+    }
+}
 } // namespace
 
 QString DecodeZbar(FormContext& form, const QString& path)
@@ -34,6 +47,10 @@ QString DecodeZbar(FormContext& form, const QString& path)
     trap.run(100, [&] { TempFolder(); });
     trap.run(102, [&] { E = ShellQuoted(InTemp("/zbarimg")); });
     trap.run(104, [&] { B = InTemp("/zbar.sh"); });
+    // Other copies of the program use the same script and result file: one
+    // call at a time, from before the old result goes until the script is
+    // gone. A missing tool is not locked; it cannot run anyway.
+    FileLock callLock(form.ui, ToolToLock(), FileLock::Target::File, FileLock::Kind::Exclusive);
     trap.run(106, [&] { DeleteFileQuietly(form.ui, InTemp("/Result.dec")); });
     trap.run(108, [&] {
         A = ShellQuoted(path) + QStringLiteral(" > ") + ShellQuoted(InTemp("/Result.dec"));

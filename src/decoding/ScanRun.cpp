@@ -6,6 +6,7 @@
 #include "DecoderMethods.h"
 #include "ErrorReport.h"
 #include "FileHelpers.h"
+#include "FileLock.h"
 #include "FormContext.h"
 #include "LocationTags.h"
 #include "ProgramPaths.h"
@@ -29,6 +30,17 @@ double barValueBefore(int i, int count)
     return static_cast<double>(i) / count * 100.0;
 }
 
+// The folder to lock, or "" when it cannot be had: writing the tool files
+// reports that.
+QString TempFolderToLock()
+{
+    try {
+        return TempFolder();
+    } catch (const AppError&) {
+        return QString();
+    }
+}
+
 void appendRow(ResultsView& results, int& row, const QString& text)
 {
     row = 0;
@@ -50,6 +62,9 @@ void ScanRun::PushButton2_Click(FormContext& form)
     });
 
     if (!trap.test(104, [&] { return form.ListView1.count() == 0; })) {
+        // Every run holds the temporary folder shared while it uses the tool
+        // files there; a run deletes them only once no other run holds it.
+        FileLock runLock(ui, TempFolderToLock(), FileLock::Target::Folder, FileLock::Kind::Shared);
         // Statement numbers 106 + 6k, 108 + 6k, 110 + 6k for tool file k.
         const int toolFiles = static_cast<int>(std::size(BarcodeToolFiles));
         for (int k = 0; k < toolFiles; ++k) {
@@ -104,10 +119,15 @@ void ScanRun::PushButton2_Click(FormContext& form)
             trap.run(202, [&] { form.ListView2.setCell(row, 2, HintText); });
         }
 
+        // Another copy of the program still scanning needs the tool files:
+        // they stay for it, and the end of its run deletes them. Without a
+        // lock to go by, they go as they always did.
+        const bool lastRun = !runLock.held() || runLock.tryExclusive();
         // Statement numbers 210 + 2k.
-        for (int k = 0; k < toolFiles; ++k)
+        for (int k = 0; lastRun && k < toolFiles; ++k)
             trap.run(210 + 2 * k,
                      [&] { DeleteFileQuietly(ui, TempFolder() + BarcodeToolFiles[k].literal); });
+        runLock.release();
         trap.run(230, [&] { form.pointer.setPointer(Pointer::Default); });
         trap.run(232, [&] { bar.setValue(0); });
         trap.run(234, [&] { bar.setText(QStringLiteral("Progress Bar")); });
