@@ -9,6 +9,9 @@
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -311,6 +314,52 @@ private slots:
         QCOMPARE(column(f, 2), QStringList({ZbarText, ZbarText}));
         QVERIFY(flagAtBox);
         QVERIFY(!run.ScanInProgress());
+    }
+
+    void toolFilesSharedWithAnotherRun_data()
+    {
+        QTest::addColumn<int>("otherLock");
+        QTest::addColumn<bool>("toolStays");
+        QTest::newRow("no other run") << 0 << false;
+        QTest::newRow("another run scanning") << LOCK_SH << true;
+        QTest::newRow("another run deleting its tool files") << LOCK_EX << false;
+    }
+    // Another copy of the program holds the temporary folder: shared while it
+    // scans with the tool files, exclusive while it deletes them at its end.
+    void toolFilesSharedWithAnotherRun()
+    {
+        QFETCH(int, otherLock);
+        QFETCH(bool, toolStays);
+        int other = -1;
+        if (otherLock) {
+            other = ::open(QFile::encodeName(temp->path()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            QVERIFY(other >= 0 && ::flock(other, otherLock | LOCK_NB) == 0);
+        }
+        FormFixture f;
+        f.images.append(copySample(ZbarSample, image("a.webp")));
+        bool toolWrittenWhileDeleting = false;
+        f.ui.onPump = [&] {
+            if (otherLock != LOCK_EX || other < 0)
+                return;
+            toolWrittenWhileDeleting |= QFile::exists(tool());
+            if (f.ui.pumps == 3) {
+                ::close(other);
+                other = -1;
+            }
+        };
+        ScanRun run;
+        run.PushButton2_Click(f.form);
+        QCOMPARE(column(f, 2), QStringList({ZbarText}));
+        QVERIFY(!toolWrittenWhileDeleting);
+        QCOMPARE(QFile::exists(tool()), toolStays);
+        QCOMPARE(toolFolderEntries().size(), toolStays ? 1 : 0);
+        if (other >= 0)
+            ::close(other);
+        // The run let go of the folder.
+        other = ::open(QFile::encodeName(temp->path()).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) == 0);
+        ::close(other);
     }
 
     // A tool file that cannot be written is reported with its step number;
