@@ -7,14 +7,11 @@
 // the closing line end becomes a trailing blank); a QRCode answer when it
 // equals the expected text exactly; a scan row when it is either.
 
-#include "AppError.h"
 #include "BenchUi.h"
-#include "CommonDialog.h"
 #include "FileHelpers.h"
-#include "FormContext.h"
 #include "MemoryViews.h"
 #include "ProgramPaths.h"
-#include "SettingsStore.h"
+#include "SampleManifest.h"
 #include "decoding/BarcodeToolFiles.h"
 #include "decoding/CustomResource.h"
 #include "decoding/DecoderMethods.h"
@@ -40,38 +37,11 @@ struct Sample {
     QString expected;
 };
 
-QString unescape(const QString& escaped)
-{
-    QString text;
-    for (int i = 0; i < escaped.size(); ++i) {
-        if (escaped[i] != '\\' || i + 1 == escaped.size()) {
-            text += escaped[i];
-            continue;
-        }
-        const QChar next = escaped[++i];
-        text += next == 'n'   ? QChar('\n')
-                : next == 'r' ? QChar('\r')
-                : next == 't' ? QChar('\t')
-                              : next;
-    }
-    return text;
-}
-
 QList<Sample> readManifest(const QString& samples)
 {
-    QFile manifest(samples + "/manifest.tsv");
-    if (!manifest.open(QIODevice::ReadOnly))
-        throw AppError("cannot read " + manifest.fileName());
     QList<Sample> list;
-    const QList<QByteArray> lines = manifest.readAll().split('\n');
-    for (int i = 1; i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].split('\t');
-        if (fields.size() < 3 || fields[1] != "text")
-            continue;
-        const QString relative = QString::fromUtf8(fields[0]);
-        list << Sample{relative.section('/', 0, 0), samples + "/" + relative,
-                       unescape(QString::fromUtf8(fields[2]))};
-    }
+    for (const SampleText& s : ReadSampleManifest(samples))
+        list << Sample{s.image.section('/', 0, 0), samples + "/" + s.image, s.expected};
     return list;
 }
 
@@ -98,6 +68,11 @@ int main(int argc, char* argv[])
         if (!a.startsWith("--"))
             samples = a;
 
+    const QList<Sample> list = readManifest(samples);
+    if (list.isEmpty()) {
+        std::fprintf(stderr, "no samples listed in %s/manifest.tsv\n", qPrintable(samples));
+        return 2;
+    }
     SetProgramFolder(QStringLiteral(QUELMORA_PROGRAM_DIR));
     if (!QFileInfo(ProgramFolder() + "/QRCode").isExecutable()) {
         std::fprintf(stderr, "no QRCode in %s\n", qPrintable(ProgramFolder()));
@@ -111,15 +86,9 @@ int main(int argc, char* argv[])
     QTemporaryDir temp;
     qputenv("TEMP", QFile::encodeName(temp.path()));
 
-    const QList<Sample> list = readManifest(samples);
     BenchUi ui;
-    SettingsStore settings;
-    MemoryImageList images;
-    MemoryResultsList results;
-    MemoryStatusLine bar;
-    MemoryPointer pointer;
-    CommonDialog dialog;
-    FormContext form{ui, settings, images, results, bar, pointer, dialog};
+    MemoryForm memory(ui);
+    FormContext& form = memory.form;
     QMap<QString, Tally> tally;
     QStringList misses;
 
@@ -148,13 +117,13 @@ int main(int argc, char* argv[])
     }
 
     for (const Sample& s : list)
-        images.append(s.path);
+        memory.images.append(s.path);
     ScanRun run;
     run.PushButton2_Click(form);
-    for (int i = 0; i < list.size() && i < results.rowCount(); ++i) {
+    for (int i = 0; i < list.size() && i < memory.results.rowCount(); ++i) {
         const Sample& s = list[i];
-        const QString r = results.cell(i + 1, 2);
-        if (results.cell(i + 1, 1) == FileNameOf(s.path) &&
+        const QString r = memory.results.cell(i + 1, 2);
+        if (memory.results.cell(i + 1, 1) == FileNameOf(s.path) &&
             (r == s.expected || r == asZbarMethodGivesIt(s.expected)))
             ++tally[s.folder].scan;
         else if (showMisses)

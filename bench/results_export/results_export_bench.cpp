@@ -4,10 +4,8 @@
 // nothing, and shows how often the window got to handle its events.
 
 #include "AppError.h"
-#include "CommonDialog.h"
 #include "FormContext.h"
 #include "MemoryViews.h"
-#include "SettingsStore.h"
 #include "UiServices.h"
 #include "results/ResultsButtons.h"
 #include "results/SpreadsheetOpener.h"
@@ -177,12 +175,8 @@ int main(int argc, char** argv)
 
     BenchUi ui;
     ui.savePath = home.path() + "/results.txt";
-    SettingsStore settings;
-    MemoryImageList images;
-    MemoryStatusLine status;
-    MemoryPointer pointer;
-    CommonDialog dialog;
-    FormContext form{ui, settings, images, view, status, pointer, dialog};
+    MemoryForm memory(ui);
+    FormContext form = memory.with(view);
 
     struct Operation {
         const char* name;

@@ -3,12 +3,10 @@
 // own charset guess, turned into one line the same way), and whether any
 // wrong result is a correct text read in the wrong character set.
 #include "BenchUi.h"
-#include "CommonDialog.h"
 #include "FileHelpers.h"
-#include "FormContext.h"
 #include "MemoryViews.h"
 #include "ProgramPaths.h"
-#include "SettingsStore.h"
+#include "SampleManifest.h"
 #include "decoding/BarcodeToolFiles.h"
 #include "decoding/CustomResource.h"
 #include "decoding/DecoderMethods.h"
@@ -30,23 +28,6 @@ const char* const Charsets[] = {"UTF-8", "Shift_JIS", "ISO-8859-1", "windows-125
 enum Outcome { Correct, Nothing, Mojibake, SameSkeleton, OtherWrong, OutcomeCount };
 const char* const OutcomeNames[] = {"correct", "nothing decoded", "mojibake of the expected text",
                                     "other wrong, same ASCII skeleton", "other wrong"};
-
-QString unescape(const QString& field)
-{
-    QString text;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\' || i + 1 == field.size()) {
-            text += field[i];
-            continue;
-        }
-        const QChar next = field[++i];
-        text += next == 'n'   ? QChar('\n')
-                : next == 'r' ? QChar('\r')
-                : next == 't' ? QChar('\t')
-                              : next;
-    }
-    return text;
-}
 
 // What the method makes of a text the tool wrote as one symbol.
 QString asResult(const QString& symbolText)
@@ -123,37 +104,25 @@ int main(int argc, char** argv)
         WriteResourceFile(ui, LoadCustomResource(file.resourceId), TempFolder() + file.literal,
                           file.executable);
 
-    SettingsStore settings;
-    MemoryImageList images;
-    MemoryResultsList results;
-    MemoryStatusLine bar;
-    MemoryPointer pointer;
-    CommonDialog dialog;
-    FormContext form{ui, settings, images, results, bar, pointer, dialog};
+    MemoryForm memory(ui);
 
-    QFile manifest(samples + QStringLiteral("/manifest.tsv"));
-    if (!manifest.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(manifest.fileName()));
+    const QList<SampleText> list = ReadSampleManifest(samples);
+    if (list.isEmpty()) {
+        std::fprintf(stderr, "no samples listed in %s/manifest.tsv\n", qPrintable(samples));
         return 1;
     }
-    const QStringList rows = QString::fromUtf8(manifest.readAll()).split(QLatin1Char('\n'));
     int counts[2][OutcomeCount] = {};
     QStringList wrong[2];
-    int total = 0;
-    for (qsizetype i = 1; i < rows.size(); ++i) {
-        const QStringList fields = rows[i].split(QLatin1Char('\t'));
-        if (fields.size() < 3 || fields[1] != QLatin1String("text"))
-            continue;
-        ++total;
-        const QString image = samples + QLatin1Char('/') + fields[0];
-        const QString expected = unescape(fields[2]);
-        const QString got[2] = {DecodeZbar(form, image), withoutMend(image)};
+    const int total = int(list.size());
+    for (const SampleText& sample : list) {
+        const QString image = samples + QLatin1Char('/') + sample.image;
+        const QString got[2] = {DecodeZbar(memory.form, image), withoutMend(image)};
         for (int m = 0; m < 2; ++m) {
-            const Outcome outcome = classify(got[m], expected);
+            const Outcome outcome = classify(got[m], sample.expected);
             ++counts[m][outcome];
             if (outcome != Correct && outcome != Nothing)
                 wrong[m] << QStringLiteral("  %1 [%2]: %3")
-                                .arg(fields[0], OutcomeNames[outcome], got[m].left(70));
+                                .arg(sample.image, OutcomeNames[outcome], got[m].left(70));
         }
     }
 

@@ -4,7 +4,7 @@
 # Usage: bench/zbar_rate/run.sh [samples folder]
 set -eu
 cd "$(dirname "$0")/../.."
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQUELMORA_BUILD_TESTS=OFF -DQUELMORA_BUILD_BENCH=ON >/dev/null
 cmake --build build-bench -j8 --target zbar_rate >/dev/null
 exec build-bench/bench/zbar_rate "$@" 2>/dev/null

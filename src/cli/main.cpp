@@ -2,14 +2,12 @@
 
 #include "AppError.h"
 #include "CommandLine.h"
-#include "CommonDialog.h"
 #include "ConsoleStatusLine.h"
 #include "ConsoleUiServices.h"
 #include "FormContext.h"
 #include "InputCollection.h"
 #include "MemoryViews.h"
 #include "ResultsOutput.h"
-#include "SettingsStore.h"
 #include "decoding/ScanRun.h"
 #include "results/ResultsText.h"
 
@@ -91,14 +89,11 @@ int main(int argc, char* argv[])
     g_messages = quietChildrenKeepMessages();
     ConsoleStatusLine bar(g_messages);
     ConsoleUiServices ui(g_messages, &bar);
-    SettingsStore settings;
-    MemoryImageList images;
-    MemoryResultsList results;
-    MemoryPointer pointer;
-    CommonDialog dialog;
-    FormContext form{ui, settings, images, results, bar, pointer, dialog};
+    MemoryForm memory(ui);
+    // Progress goes to the console rather than to the memory bar.
+    FormContext form = memory.with(bar);
 
-    const bool collected = CollectInputs(ui, images, options.inputs, options.extension);
+    const bool collected = CollectInputs(ui, memory.images, options.inputs, options.extension);
 
     ScanRun run;
     run.PushButton2_Click(form);
@@ -108,7 +103,7 @@ int main(int argc, char* argv[])
 
     QString text;
     try {
-        text = ResultsTextLayout(ui, results);
+        text = ResultsTextLayout(ui, memory.results);
     } catch (const AppError& e) {
         printError(e.description());
         return OutputFailed;

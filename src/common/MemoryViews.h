@@ -1,5 +1,8 @@
 #pragma once
 
+#include "CommonDialog.h"
+#include "FormContext.h"
+#include "SettingsStore.h"
 #include "Views.h"
 
 #include <QStringList>
@@ -74,4 +77,37 @@ public:
 
 private:
     Pointer m_pointer = Pointer::Default;
+};
+
+// A window's worth of memory views, with the settings and the file dialog,
+// around the given UI services.
+struct MemoryForm {
+    explicit MemoryForm(UiServices& ui) : form{ui, settings, images, results, bar, pointer, dialog}
+    {
+    }
+    // The context refers to the members; a copy would refer to the original's.
+    MemoryForm(const MemoryForm&) = delete;
+    MemoryForm& operator=(const MemoryForm&) = delete;
+
+    // The same form with a view of another kind in place of the memory one.
+    FormContext with(ImageListView& list)
+    {
+        return {form.ui, settings, list, results, bar, pointer, dialog};
+    }
+    FormContext with(ResultsView& list)
+    {
+        return {form.ui, settings, images, list, bar, pointer, dialog};
+    }
+    FormContext with(StatusLine& line)
+    {
+        return {form.ui, settings, images, results, line, pointer, dialog};
+    }
+
+    SettingsStore settings;
+    MemoryImageList images;
+    MemoryResultsList results;
+    MemoryStatusLine bar;
+    MemoryPointer pointer;
+    CommonDialog dialog;
+    FormContext form;
 };

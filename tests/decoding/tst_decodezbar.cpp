@@ -1,11 +1,7 @@
 #include "AppError.h"
-#include "CommonDialog.h"
-#include "FakeUiServices.h"
+#include "FakeForm.h"
 #include "FileHelpers.h"
-#include "FormContext.h"
-#include "MemoryViews.h"
 #include "ProgramPaths.h"
-#include "SettingsStore.h"
 #include "TestEnvironment.h"
 #include "decoding/BarcodeToolFiles.h"
 #include "decoding/CustomResource.h"
@@ -26,18 +22,6 @@
 
 namespace
 {
-// A window's worth of views around the fake UI services.
-struct Form {
-    FakeUiServices ui;
-    SettingsStore settings;
-    MemoryImageList images;
-    MemoryResultsList results;
-    MemoryStatusLine bar;
-    MemoryPointer pointer;
-    CommonDialog dialog;
-    FormContext context{ui, settings, images, results, bar, pointer, dialog};
-};
-
 const QString SamplesDir = QStringLiteral(QUELMORA_QR_SAMPLES_DIR);
 const QString GoogleSample = SamplesDir + "/qrcode-1/13.webp";
 const QString GoogleText = "http://google.com/gwt/n?u=bluenile.com ";
@@ -165,9 +149,9 @@ private slots:
         QFETCH(QString, image);
         QFETCH(QString, expected);
         const QString temp = freshTemp();
-        Form form;
-        QCOMPARE(DecodeZbar(form.context, image), expected);
-        QCOMPARE(form.ui.boxTexts(), QStringList());
+        FakeForm<> f;
+        QCOMPARE(DecodeZbar(f.form, image), expected);
+        QCOMPARE(f.ui.boxTexts(), QStringList());
         QCOMPARE(entriesOf(temp), QStringList{"zbarimg"});
     }
 
@@ -198,9 +182,9 @@ private slots:
         QFETCH(QByteArray, data);
         QFETCH(QString, expected);
         const QString temp = freshTemp();
-        Form form;
-        QCOMPARE(DecodeZbar(form.context, qrImage(data)), expected);
-        QCOMPARE(form.ui.boxTexts(), QStringList());
+        FakeForm<> f;
+        QCOMPARE(DecodeZbar(f.form, qrImage(data)), expected);
+        QCOMPARE(f.ui.boxTexts(), QStringList());
         QCOMPARE(entriesOf(temp), QStringList{"zbarimg"});
     }
 
@@ -228,8 +212,8 @@ private slots:
         QCOMPARE(lines.count('\n'), 2);
 
         freshTemp();
-        Form form;
-        QCOMPARE(DecodeZbar(form.context, image), expected);
+        FakeForm<> f;
+        QCOMPARE(DecodeZbar(f.form, image), expected);
     }
 
     // No name can change what the shell runs; each reaches the tool intact.
@@ -277,9 +261,9 @@ private slots:
         QVERIFY(QFile::copy(GoogleSample, image));
         QVERIFY(QDir::setCurrent(folder));
 
-        Form form;
-        QCOMPARE(DecodeZbar(form.context, image), GoogleText);
-        QCOMPARE(form.ui.boxTexts(), QStringList());
+        FakeForm<> f;
+        QCOMPARE(DecodeZbar(f.form, image), GoogleText);
+        QCOMPARE(f.ui.boxTexts(), QStringList());
         QCOMPARE(entriesOf(folder), QStringList{name});
         QCOMPARE(entriesOf(temp), QStringList{"zbarimg"});
     }
@@ -300,9 +284,9 @@ private slots:
 
         const QString path = QFile::decodeName(raw);
         QVERIFY(path.contains(QChar(0xFFFD)));
-        Form form;
-        QCOMPARE(DecodeZbar(form.context, path), QString());
-        QCOMPARE(form.ui.boxTexts(), QStringList());
+        FakeForm<> f;
+        QCOMPARE(DecodeZbar(f.form, path), QString());
+        QCOMPARE(f.ui.boxTexts(), QStringList());
         QCOMPARE(entriesOf(temp), QStringList{"zbarimg"});
         ::unlink(raw.constData());
     }
@@ -310,9 +294,9 @@ private slots:
     void missingTool()
     {
         const QString temp = freshTemp(QString(), false);
-        Form form;
-        QCOMPARE(DecodeZbar(form.context, GoogleSample), QString());
-        QCOMPARE(form.ui.boxTexts(), QStringList());
+        FakeForm<> f;
+        QCOMPARE(DecodeZbar(f.form, GoogleSample), QString());
+        QCOMPARE(f.ui.boxTexts(), QStringList());
         QCOMPARE(entriesOf(temp), QStringList());
     }
 
@@ -338,9 +322,9 @@ private slots:
         QFETCH(QByteArray, output);
         QFETCH(QString, expected);
         const QString temp = fakeToolTemp(output);
-        Form form;
-        QCOMPARE(DecodeZbar(form.context, GoogleSample), expected);
-        QCOMPARE(form.ui.boxTexts(), QStringList());
+        FakeForm<> f;
+        QCOMPARE(DecodeZbar(f.form, GoogleSample), expected);
+        QCOMPARE(f.ui.boxTexts(), QStringList());
         QCOMPARE(entriesOf(temp), QStringList{"zbarimg"});
 
         // The tool gets the two options and the image, nothing else.
@@ -371,18 +355,18 @@ private slots:
             QFile::link(work.path(), shared + QString("/quelmora-%1").arg(::getuid()));
             qputenv("TEMP", QFile::encodeName(shared));
         }
-        Form form;
-        QCOMPARE(DecodeZbar(form.context, GoogleSample), QString());
-        QCOMPARE(form.ui.boxes.size(), lines.size());
-        QVERIFY(form.ui.boxes[0].text.startsWith(kind == "missing" ? "Cannot create"
-                                                                   : "Unsafe temporary folder"));
+        FakeForm<> f;
+        QCOMPARE(DecodeZbar(f.form, GoogleSample), QString());
+        QCOMPARE(f.ui.boxes.size(), lines.size());
+        QVERIFY(f.ui.boxes[0].text.startsWith(kind == "missing" ? "Cannot create"
+                                                                : "Unsafe temporary folder"));
         for (int i = 0; i < lines.size(); ++i) {
-            QCOMPARE(form.ui.boxes[i].title, QString("Application Error"));
-            QCOMPARE(form.ui.boxes[i].style, 48);
-            QVERIFY2(form.ui.boxes[i].text.contains(
+            QCOMPARE(f.ui.boxes[i].title, QString("Application Error"));
+            QCOMPARE(f.ui.boxes[i].style, 48);
+            QVERIFY2(f.ui.boxes[i].text.contains(
                          QString("\r\nin Tavrino2021/08/31.Form1.DecodeZbar at line %1\r\r")
                              .arg(lines[i])),
-                     qPrintable(form.ui.boxes[i].text));
+                     qPrintable(f.ui.boxes[i].text));
         }
         QVERIFY(!QFile::exists("/Result.dec"));
         QVERIFY(!QFile::exists("/zbar.sh"));
@@ -399,23 +383,23 @@ private slots:
         tool.close();
         tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                             QFileDevice::ExeOwner);
-        Form form;
+        FakeForm<> f;
         for (int i = 0; i < 8; ++i)
-            form.images.append(QString("/img/%1.png").arg(i));
-        form.bar.setText("Processing: 1.png");
-        form.bar.setValue(12.5);
+            f.images.append(QString("/img/%1.png").arg(i));
+        f.bar.setText("Processing: 1.png");
+        f.bar.setValue(12.5);
         QString counterText;
         double valueAtCounter = -1;
-        form.ui.onPump = [&] {
-            if (counterText.isEmpty() && form.bar.text().contains("Please wait")) {
-                counterText = form.bar.text();
-                valueAtCounter = form.bar.value();
+        f.ui.onPump = [&] {
+            if (counterText.isEmpty() && f.bar.text().contains("Please wait")) {
+                counterText = f.bar.text();
+                valueAtCounter = f.bar.value();
             }
         };
-        QCOMPARE(DecodeZbar(form.context, GoogleSample), QString("late "));
+        QCOMPARE(DecodeZbar(f.form, GoogleSample), QString("late "));
         QCOMPARE(counterText, QString("Processing: 1.png, Please wait.. 0"));
         QCOMPARE(valueAtCounter, 12.0);
-        QCOMPARE(form.bar.text(), QString("Processing: 1.png"));
+        QCOMPARE(f.bar.text(), QString("Processing: 1.png"));
         QCOMPARE(entriesOf(temp), QStringList{"zbarimg"});
     }
 };

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "CommonDialog.h"
-#include "FakeUiServices.h"
-#include "FormContext.h"
-#include "MemoryViews.h"
-#include "SettingsStore.h"
+#include "FakeForm.h"
 
 #include <QSettings>
 
@@ -32,16 +28,7 @@ protected:
 };
 
 // A window's worth of memory views around the fake UI services.
-struct TestForm {
-    RecordingUi ui;
-    SettingsStore settings;
-    MemoryImageList list;
-    MemoryResultsList results;
-    MemoryStatusLine bar;
-    MemoryPointer pointer;
-    CommonDialog dialog;
-    FormContext form{ui, settings, list, results, bar, pointer, dialog};
-};
+using TestForm = FakeForm<RecordingUi>;
 
 // Removes every setting of the program (TestEnvironment keeps them away from
 // the user's own).

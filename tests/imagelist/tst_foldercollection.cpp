@@ -469,7 +469,7 @@ private slots:
         QCOMPARE(t.ui.folderStarts, QStringList({""}));
         QCOMPARE(t.settings.read("Extension", "?"), QString("png"));
         QCOMPARE(t.settings.read("LastFolder", "?"), tree.root());
-        QCOMPARE(tree.relative(t.list.entries()), QStringList({"R/a.png", "R/s/C.PNG"}));
+        QCOMPARE(tree.relative(t.images.entries()), QStringList({"R/a.png", "R/s/C.PNG"}));
         QVERIFY(!busyDuringWalk.isEmpty());
         QVERIFY(!busyDuringWalk.contains(false));
         QCOMPARE(t.pointer.pointer(), Pointer::Default);
@@ -482,7 +482,7 @@ private slots:
         QCOMPARE(t.ui.inputDefaults.last(), QString("png"));
         QCOMPARE(t.ui.folderStarts.last(), tree.root());
         QCOMPARE(t.settings.read("Extension", "?"), QString("*"));
-        QCOMPARE(tree.relative(t.list.entries()).mid(2), QStringList({"R/s/C.PNG"}));
+        QCOMPARE(tree.relative(t.images.entries()).mid(2), QStringList({"R/s/C.PNG"}));
     }
 
     void buttonCancelled_data()
@@ -509,7 +509,7 @@ private slots:
                  inputAnswers.value(0).isEmpty() ? QStringList() : QStringList({"/old"}));
         QCOMPARE(t.settings.read("Extension", "?"), extension);
         QCOMPARE(t.settings.read("LastFolder", "?"), QString("/old"));
-        QCOMPARE(t.list.count(), 0);
+        QCOMPARE(t.images.count(), 0);
         QCOMPARE(t.pointer.pointer(), Pointer::Default);
         QVERIFY(t.ui.boxes.isEmpty());
     }
@@ -522,24 +522,19 @@ private slots:
         TreeFixture tree;
         tree.file("a.png");
         tree.file("s/b.png");
-        FakeUiServices ui;
-        SettingsStore settings;
+        FakeForm<> t;
         FailingList list;
-        MemoryResultsList results;
-        MemoryStatusLine bar;
-        MemoryPointer pointer;
-        CommonDialog dialog;
-        FormContext form{ui, settings, list, results, bar, pointer, dialog};
-        ui.inputAnswers << "*";
-        ui.folderAnswers << tree.root();
+        FormContext form = t.with(list);
+        t.ui.inputAnswers << "*";
+        t.ui.folderAnswers << tree.root();
         PushButton3_Click(form);
-        QCOMPARE(ui.boxes.size(), 2);
-        for (const FakeUiServices::Box& box : ui.boxes) {
+        QCOMPARE(t.ui.boxes.size(), 2);
+        for (const FakeUiServices::Box& box : t.ui.boxes) {
             QVERIFY(box.text.startsWith(
                 "Out of memory\r\n" + QString(LocationTag::FolderCollection) + "at line 126\r\r"));
             QCOMPARE(box.title, QString("Application Error"));
         }
-        QCOMPARE(pointer.pointer(), Pointer::Default);
+        QCOMPARE(t.pointer.pointer(), Pointer::Default);
     }
 
     // Without the button's trap (a drop, the command-line tool) a failure

@@ -57,7 +57,7 @@ private slots:
         QVERIFY(request.multiSelect);
         QCOMPARE(request.qtFilter, QString("All Pictures (*.bmp *.jpg *.gif *.png)"));
         // A file that does not exist is added all the same.
-        QCOMPARE(t.list.entries(), QStringList({"/nowhere/typed name.png"}));
+        QCOMPARE(t.images.entries(), QStringList({"/nowhere/typed name.png"}));
     }
 
     void addFiles_data()
@@ -86,7 +86,7 @@ private slots:
             t.ui.openAnswers << choice;
             PushButton1_Click(t.form);
         }
-        QCOMPARE(t.list.entries(), expected);
+        QCOMPARE(t.images.entries(), expected);
         QVERIFY(t.ui.boxes.isEmpty());
     }
 
@@ -115,11 +115,11 @@ private slots:
         t.ui.openAnswers << chosen;
         PushButton1_Click(t.form);
         if (fits) {
-            QCOMPARE(t.list.count(), 301);
+            QCOMPARE(t.images.count(), 301);
             QVERIFY(t.ui.boxes.isEmpty());
             return;
         }
-        QCOMPARE(t.list.count(), 0);
+        QCOMPARE(t.images.count(), 0);
         QCOMPARE(t.ui.boxes.size(), 1);
         QCOMPARE(t.ui.boxes[0].text, TooMany);
         QCOMPARE(t.ui.boxes[0].style, 0);
@@ -136,19 +136,12 @@ private slots:
                 throw AppError("No dialog today");
             }
         };
-        BrokenDialogUi ui;
-        SettingsStore settings;
-        MemoryImageList list;
-        MemoryResultsList results;
-        MemoryStatusLine bar;
-        MemoryPointer pointer;
-        CommonDialog dialog;
-        FormContext form{ui, settings, list, results, bar, pointer, dialog};
-        PushButton1_Click(form);
-        QCOMPARE(ui.boxes.size(), 1);
-        QVERIFY(ui.boxes[0].text.startsWith("No dialog today\r\n" + QString(LocationTag::AddFiles) +
-                                            "at line 108\r\r"));
-        QCOMPARE(list.count(), 0);
+        FakeForm<BrokenDialogUi> t;
+        PushButton1_Click(t.form);
+        QCOMPARE(t.ui.boxes.size(), 1);
+        QVERIFY(t.ui.boxes[0].text.startsWith("No dialog today\r\n" +
+                                              QString(LocationTag::AddFiles) + "at line 108\r\r"));
+        QCOMPARE(t.images.count(), 0);
     }
 
     void dragOver_data()
@@ -196,7 +189,7 @@ private slots:
         std::unique_ptr<QMimeData> data(
             filesData({text, tree.path("one"), tree.path("gone.png"), tree.path("two") + "/"}));
         ListView1_OLEDragDrop(t.form, *data);
-        QCOMPARE(tree.relative(t.list.entries()),
+        QCOMPARE(tree.relative(t.images.entries()),
                  QStringList({"R/notes 100%.txt", "R/one/a.png", "R/one/sub/b.jpg", "R/gone.png",
                               "R/two/c.gif"}));
         QVERIFY(!busyDuringWalk.isEmpty());
@@ -206,7 +199,7 @@ private slots:
         QMimeData plain;
         plain.setText(text);
         ListView1_OLEDragDrop(t.form, plain);
-        QCOMPARE(t.list.count(), 5);
+        QCOMPARE(t.images.count(), 5);
     }
 
     // The drop has no error report of its own: a failure is shown with its
@@ -221,20 +214,15 @@ private slots:
                 MemoryImageList::append(text);
             }
         };
-        FakeUiServices ui;
-        SettingsStore settings;
+        FakeForm<> t;
         RefusingList list;
-        MemoryResultsList results;
-        MemoryStatusLine bar;
-        MemoryPointer pointer;
-        CommonDialog dialog;
-        FormContext form{ui, settings, list, results, bar, pointer, dialog};
+        FormContext form = t.with(list);
         std::unique_ptr<QMimeData> data(filesData({"/x/bad.png", "/x/good.png"}));
         ListView1_OLEDragDrop(form, *data);
         QCOMPARE(list.entries(), QStringList({"/x/good.png"}));
-        QCOMPARE(ui.boxes.size(), 1);
-        QCOMPARE(ui.boxes[0].text, QString("The list is full"));
-        QCOMPARE(ui.boxes[0].style, int(StyleWarning));
+        QCOMPARE(t.ui.boxes.size(), 1);
+        QCOMPARE(t.ui.boxes[0].text, QString("The list is full"));
+        QCOMPARE(t.ui.boxes[0].style, int(StyleWarning));
     }
 
     void removingEdits_data()
@@ -261,8 +249,8 @@ private slots:
         QFETCH(QStringList, expected);
         TestForm t;
         for (const char* text : {"a", "b", "c"})
-            t.list.append(text);
-        t.list.setSelected(selected);
+            t.images.append(text);
+        t.images.setSelected(selected);
         t.pointer.setPointer(busy ? Pointer::Hourglass : Pointer::Default);
         ListDragState drag;
         if (edit == "delete")
@@ -273,7 +261,7 @@ private slots:
             ListView1_DblClick(t.form, drag);
         else
             PushButton5_Click(t.form, drag);
-        QCOMPARE(t.list.entries(), expected);
+        QCOMPARE(t.images.entries(), expected);
         QVERIFY(t.ui.boxes.isEmpty());
     }
 
@@ -284,7 +272,7 @@ private slots:
         ListView1_KeyDown(t.form, drag, 46);
         ListView1_DblClick(t.form, drag);
         PushButton5_Click(t.form, drag);
-        QCOMPARE(t.list.count(), 0);
+        QCOMPARE(t.images.count(), 0);
         QVERIFY(t.ui.boxes.isEmpty());
     }
 
@@ -298,21 +286,21 @@ private slots:
         SetProgramFolder(program.root());
         TestForm t;
         for (const char* text : {"one", "two", "three", "four"})
-            t.list.append(text);
-        MemoryImageListControl widget(t.list);
+            t.images.append(text);
+        MemoryImageListControl widget(t.images);
         ListDragState drag;
 
         ListView1_MouseDown(drag);
-        t.list.setSelected(1);
+        t.images.setSelected(1);
         ListView1_ItemClick(t.form, widget, drag);
         QCOMPARE(widget.pointerPicture, program.path("drag.ico"));
         QVERIFY(widget.manualDragSource);
         ListView1_MouseMove(t.form, widget, drag, 5, 10); // still over "one"
-        QCOMPARE(t.list.entries(), QStringList({"one", "two", "three", "four"}));
+        QCOMPARE(t.images.entries(), QStringList({"one", "two", "three", "four"}));
         ListView1_MouseMove(t.form, widget, drag, 5, 30);
         ListView1_MouseMove(t.form, widget, drag, 5, 50);
-        QCOMPARE(t.list.entries(), QStringList({"two", "three", "one", "four"}));
-        QCOMPARE(t.list.selected(), 3);
+        QCOMPARE(t.images.entries(), QStringList({"two", "three", "one", "four"}));
+        QCOMPARE(t.images.selected(), 3);
         QCOMPARE(drag.DragEntry, 3);
         QCOMPARE(drag.HoverEntry, 0);
         ListView1_MouseUp(widget, drag);
@@ -321,15 +309,15 @@ private slots:
 
         // Moving without a press changes nothing.
         ListView1_MouseMove(t.form, widget, drag, 5, 70);
-        QCOMPARE(t.list.entries(), QStringList({"two", "three", "one", "four"}));
+        QCOMPARE(t.images.entries(), QStringList({"two", "three", "one", "four"}));
 
         // A press on empty space below the entries still moves the entry
         // chosen at the last click.
         ListView1_MouseDown(drag);
         ListView1_MouseMove(t.form, widget, drag, 5, 500);
         ListView1_MouseMove(t.form, widget, drag, 5, 10);
-        QCOMPARE(t.list.entries(), QStringList({"one", "three", "two", "four"}));
-        QCOMPARE(t.list.selected(), 1);
+        QCOMPARE(t.images.entries(), QStringList({"one", "three", "two", "four"}));
+        QCOMPARE(t.images.selected(), 1);
     }
 
     // Equal texts are not exchanged; an entry removed is no longer dragged; a
@@ -339,37 +327,37 @@ private slots:
         SetProgramFolder(QDir::tempPath() + "/no such program folder");
         TestForm t;
         for (const char* text : {"same", "same", "other"})
-            t.list.append(text);
-        MemoryImageListControl widget(t.list);
+            t.images.append(text);
+        MemoryImageListControl widget(t.images);
         widget.pointerPicture = "earlier.ico";
         ListDragState drag;
         t.pointer.setPointer(Pointer::Hourglass);
         ListView1_MouseDown(drag);
-        t.list.setSelected(1);
+        t.images.setSelected(1);
         ListView1_ItemClick(t.form, widget, drag);
         QCOMPARE(widget.pointerPicture, QString("earlier.ico"));
         QVERIFY(widget.manualDragSource);
         QCOMPARE(drag.DragEntry, 1);
         ListView1_MouseMove(t.form, widget, drag, 5, 30);
-        QCOMPARE(t.list.entries(), QStringList({"same", "same", "other"}));
-        QCOMPARE(t.list.selected(), 1);
+        QCOMPARE(t.images.entries(), QStringList({"same", "same", "other"}));
+        QCOMPARE(t.images.selected(), 1);
         ListView1_MouseMove(t.form, widget, drag, 5, 50);
-        QCOMPARE(t.list.entries(), QStringList({"other", "same", "same"}));
+        QCOMPARE(t.images.entries(), QStringList({"other", "same", "same"}));
         ListView1_MouseMove(t.form, widget, drag, 5, 10);
-        QCOMPARE(t.list.entries(), QStringList({"same", "same", "other"}));
+        QCOMPARE(t.images.entries(), QStringList({"same", "same", "other"}));
 
         t.pointer.setPointer(Pointer::Default);
         ListView1_DblClick(t.form, drag); // removes entry 1, the dragged one
         QCOMPARE(drag.DragEntry, 0);
         ListView1_MouseMove(t.form, widget, drag, 5, 30);
-        QCOMPARE(t.list.entries(), QStringList({"same", "other"}));
+        QCOMPARE(t.images.entries(), QStringList({"same", "other"}));
 
-        t.list.setSelected(2);
+        t.images.setSelected(2);
         ListView1_ItemClick(t.form, widget, drag);
         PushButton5_Click(t.form, drag);
         QCOMPARE(drag.DragEntry, 0);
         ListView1_MouseMove(t.form, widget, drag, 5, 10);
-        QCOMPARE(t.list.count(), 0);
+        QCOMPARE(t.images.count(), 0);
     }
 
     // After an exchange the list scrolls at the fixed screen rows: up at 304
@@ -396,15 +384,15 @@ private slots:
         QFETCH(QList<int>, scrolled);
         TestForm t;
         for (const char* text : {"1", "2", "3", "4"})
-            t.list.append(text);
-        MemoryImageListControl widget(t.list);
+            t.images.append(text);
+        MemoryImageListControl widget(t.images);
         widget.screenY = screenY;
         ListDragState drag;
         ListView1_MouseDown(drag);
-        t.list.setSelected(from);
+        t.images.setSelected(from);
         ListView1_ItemClick(t.form, widget, drag);
         ListView1_MouseMove(t.form, widget, drag, 0, (to - 1) * widget.rowHeight + 1);
-        QCOMPARE(t.list.text(to), QString::number(from));
+        QCOMPARE(t.images.text(to), QString::number(from));
         QCOMPARE(widget.scrolledTo, scrolled);
     }
 };

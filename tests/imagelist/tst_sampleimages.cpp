@@ -161,7 +161,7 @@ private slots:
         t.ui.messageAnswers << AnswerNo << AnswerYes;
         PushButton6_Click(t.form);
         PushButton6_Click(t.form);
-        QCOMPARE(t.list.entries(),
+        QCOMPARE(t.images.entries(),
                  QStringList({program.path("Samples/a.png"), program.path("Samples/b.png")}));
         QCOMPARE(t.ui.boxes.size(), 2);
         for (const FakeUiServices::Box& box : t.ui.boxes) {
@@ -185,19 +185,19 @@ private slots:
         TestForm t;
         RecordSampleFiles(t.form);
         QFile::remove(b);
-        t.list.append(program.path("Samples/A.PNG"));
+        t.images.append(program.path("Samples/A.PNG"));
         LoadSampleFiles(t.form);
-        QCOMPARE(t.list.entries(),
+        QCOMPARE(t.images.entries(),
                  QStringList({program.path("Samples/A.PNG"), program.path("Samples/a.png"),
                               program.path("Samples/c.png")}));
 
         QVERIFY(QDir(program.path("Samples")).removeRecursively());
         moved.file("Samples/a.png");
         SetProgramFolder(moved.root());
-        t.list.clear();
+        t.images.clear();
         t.ui.messageAnswers << AnswerYes;
         LoadSampleFiles(t.form);
-        QCOMPARE(t.list.count(), 0);
+        QCOMPARE(t.images.count(), 0);
         QCOMPARE(t.ui.boxes.last().text, Question);
         QCOMPARE(t.ui.openedUrls.last(), QUrl::fromLocalFile(moved.path("Samples/")));
     }
@@ -226,7 +226,7 @@ private slots:
         if (!stored.isNull())
             t.settings.write("Snapshot", stored);
         PushButton6_Click(t.form);
-        QCOMPARE(t.list.count(), 0);
+        QCOMPARE(t.images.count(), 0);
         QCOMPARE(t.ui.boxes.size(), 1);
         if (reported) {
             QVERIFY(
@@ -248,9 +248,9 @@ private slots:
         PushButton6_Click(t.form);
         const QStringList names = QDir(QUELMORA_PROGRAM_DIR "/Samples").entryList(QDir::Files);
         QVERIFY(names.size() >= 6);
-        QCOMPARE(t.list.count(), names.size());
+        QCOMPARE(t.images.count(), names.size());
         for (int i = 0; i < names.size(); ++i)
-            QCOMPARE(t.list.text(i + 1), QUELMORA_PROGRAM_DIR "/Samples/" + names.at(i));
+            QCOMPARE(t.images.text(i + 1), QUELMORA_PROGRAM_DIR "/Samples/" + names.at(i));
     }
 };
 

@@ -2,6 +2,8 @@
 // barcode tool as the program runs it, or with the program's own QR reader
 // for the samples the barcode tool cannot read.
 
+#include "SampleManifest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,23 +14,6 @@
 namespace
 {
 const QString SamplesDir = QUELMORA_PROGRAM_DIR "/Samples";
-
-QString unescape(const QString& text)
-{
-    QString result;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) != '\\' || i + 1 == text.size()) {
-            result += text.at(i);
-            continue;
-        }
-        const QChar next = text.at(++i);
-        result += next == 'n'   ? QChar('\n')
-                  : next == 'r' ? QChar('\r')
-                  : next == 't' ? QChar('\t')
-                                : next;
-    }
-    return result;
-}
 
 struct Sample {
     QString image, decoder, expected;
@@ -47,7 +32,7 @@ QList<Sample> manifest()
         const QStringList fields = QString::fromUtf8(lines.at(i)).split('\t');
         if (fields.size() != 3)
             qFatal("bad manifest row %d", i + 1);
-        samples << Sample{fields.at(0), fields.at(1), unescape(fields.at(2))};
+        samples << Sample{fields.at(0), fields.at(1), UnescapeManifestText(fields.at(2))};
     }
     return samples;
 }

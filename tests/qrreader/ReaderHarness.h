@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SampleManifest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -93,46 +95,12 @@ inline bool MakeQr(const QString& path, const QByteArray& data, const QStringLis
     return qrencode.waitForFinished(30000) && qrencode.exitCode() == 0 && QFile::exists(path);
 }
 
-inline QString Unescape(const QString& text)
-{
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) {
-            const QChar next = text[i + 1];
-            const QString mapped = next == QLatin1Char('n')    ? QStringLiteral("\n")
-                                   : next == QLatin1Char('r')  ? QStringLiteral("\r")
-                                   : next == QLatin1Char('t')  ? QStringLiteral("\t")
-                                   : next == QLatin1Char('\\') ? QStringLiteral("\\")
-                                                               : QString();
-            if (!mapped.isEmpty()) {
-                out += mapped;
-                ++i;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 // Expected texts of the sample images, by path relative to the samples folder.
 inline QHash<QString, QString> SampleExpectations()
 {
     QHash<QString, QString> expected;
-    QFile manifest(SamplesDir() + QStringLiteral("/manifest.tsv"));
-    if (!manifest.open(QIODevice::ReadOnly))
-        return expected;
-    manifest.readLine(); // header
-    while (!manifest.atEnd()) {
-        QByteArray line = manifest.readLine();
-        if (line.endsWith('\n'))
-            line.chop(1);
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() >= 3 && fields[1] == "text")
-            expected.insert(
-                QString::fromUtf8(fields[0]),
-                Unescape(QString::fromUtf8(line.mid(fields[0].size() + fields[1].size() + 2))));
-    }
+    for (const SampleText& sample : ReadSampleManifest(SamplesDir()))
+        expected.insert(sample.image, sample.expected);
     return expected;
 }
 

@@ -71,7 +71,7 @@ private slots:
         window.ui.onPump = [&] {
             busyWhileCopying =
                 busyWhileCopying && window.pointer.busy() &&
-                window.status.text() == QStringLiteral("Copying text to clipboard.. please wait..");
+                window.bar.text() == QStringLiteral("Copying text to clipboard.. please wait..");
         };
 
         PushButton18_Click(window.form);
@@ -83,10 +83,10 @@ private slots:
         QCOMPARE(window.ui.boxes.first().style, int(StylePlain));
         QCOMPARE(window.ui.boxes.first().title, window.ui.applicationTitle());
         // The status text and the hourglass stay while the box is open.
-        QCOMPARE(window.ui.pointerAtBox, QList<Pointer>{Pointer::Hourglass});
-        QCOMPARE(window.ui.statusAtBox, QStringList{"Copying text to clipboard.. please wait.."});
+        QCOMPARE(window.pointerAtBox, QList<Pointer>{Pointer::Hourglass});
+        QCOMPARE(window.statusAtBox, QStringList{"Copying text to clipboard.. please wait.."});
         QCOMPARE(window.pointer.pointer(), Pointer::Default);
-        QCOMPARE(window.status.text(), QStringLiteral("Progress Bar"));
+        QCOMPARE(window.bar.text(), QStringLiteral("Progress Bar"));
     }
 
     void emptyListLeavesTheClipboardAndStillTells()
@@ -157,14 +157,14 @@ private slots:
     {
         ResultsForm window(Rows{{"a.png", "x"}, {"b.png", "y"}});
         window.images.append(QStringLiteral("/p/a.png"));
-        window.status.setText(QStringLiteral("Processing: a.png"));
+        window.bar.setText(QStringLiteral("Processing: a.png"));
 
         PushButton8_Click(window.form);
 
         QCOMPARE(window.results.rowCount(), 0);
         QCOMPARE(window.results.columnCount(), 2);
         QCOMPARE(window.images.entries(), QStringList{"/p/a.png"});
-        QCOMPARE(window.status.text(), QStringLiteral("Processing: a.png"));
+        QCOMPARE(window.bar.text(), QStringLiteral("Processing: a.png"));
         QCOMPARE(window.ui.boxes.size(), 0);
     }
 };

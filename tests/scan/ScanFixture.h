@@ -1,43 +1,24 @@
 #pragma once
 
-#include "CommonDialog.h"
-#include "FakeUiServices.h"
-#include "FormContext.h"
-#include "MemoryViews.h"
-#include "SettingsStore.h"
+#include "FakeForm.h"
+#include "SampleManifest.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QString>
-#include <functional>
 
-// Fake UI services that also let a test look at the state when a box opens.
-class BoxWatchingUi : public FakeUiServices
-{
-public:
-    std::function<void(const QString&)> onBox;
-
-protected:
-    MessageAnswer showMessageBox(const QString& text, const QString& title, int style) override
-    {
-        if (onBox)
-            onBox(text);
-        return FakeUiServices::showMessageBox(text, title, style);
-    }
-};
+const QString Hint = QStringLiteral("Unable to decode (Hint: check the quality of the image "
+                                    "against the images found behind the 'Load Sample' button.");
+// zbar reads it; the method turns the tool's line end into a trailing blank.
+const QString ZbarSample = QStringLiteral("qrcode-1/13.webp");
+const QString ZbarText = QStringLiteral("http://google.com/gwt/n?u=bluenile.com ");
+// Inverted: zbar cannot read it, the QR reader can.
+const QString ReaderSample = QStringLiteral("qrcode-2/qr-inv-1.webp");
 
 // The window as the scan code sees it, in memory, with scripted UI services.
-struct FormFixture {
-    BoxWatchingUi ui;
-    SettingsStore settings;
-    MemoryImageList images;
-    MemoryResultsList results;
-    MemoryStatusLine bar;
-    MemoryPointer pointer;
-    CommonDialog dialog;
-    FormContext form{ui, settings, images, results, bar, pointer, dialog};
-
+struct FormFixture : FakeForm<> {
     QString cell(int row, int column) const { return results.cell(row, column); }
 };
 
@@ -73,30 +54,21 @@ inline QString copySample(const QString& relative, const QString& target)
     return target;
 }
 
+// A white image with no code in it.
+inline QString writeBlankImage(const QString& path)
+{
+    QImage blank(120, 120, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    if (!blank.save(path, "PNG"))
+        qFatal("cannot write a blank image");
+    return path;
+}
+
 // The text a sample image holds, from the samples' manifest.
 inline QString expectedSampleText(const QString& relative)
 {
-    QFile manifest(QStringLiteral(QUELMORA_QR_SAMPLES_DIR "/manifest.tsv"));
-    if (!manifest.open(QIODevice::ReadOnly))
-        qFatal("cannot read the samples' manifest");
-    for (const QByteArray& line : manifest.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() < 3 || QString::fromUtf8(fields[0]) != relative)
-            continue;
-        QString text;
-        const QString escaped = QString::fromUtf8(fields[2]);
-        for (int i = 0; i < escaped.size(); ++i) {
-            if (escaped[i] != '\\' || i + 1 == escaped.size()) {
-                text += escaped[i];
-                continue;
-            }
-            const QChar next = escaped[++i];
-            text += next == 'n'   ? QChar('\n')
-                    : next == 'r' ? QChar('\r')
-                    : next == 't' ? QChar('\t')
-                                  : next;
-        }
-        return text;
-    }
+    for (const SampleText& sample : ReadSampleManifest(QStringLiteral(QUELMORA_QR_SAMPLES_DIR)))
+        if (sample.image == relative)
+            return sample.expected;
     qFatal("no manifest entry for %s", qPrintable(relative));
 }

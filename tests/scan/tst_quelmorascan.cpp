@@ -1,7 +1,6 @@
 #include "ScanFixture.h"
 #include "TestEnvironment.h"
 
-#include <QImage>
 #include <QProcess>
 #include <QScopedPointer>
 #include <QTemporaryDir>
@@ -9,12 +8,6 @@
 
 namespace
 {
-const QString Hint = QStringLiteral("Unable to decode (Hint: check the quality of the image "
-                                    "against the images found behind the 'Load Sample' button.");
-const QString ZbarSample = QStringLiteral("qrcode-1/13.webp");
-const QString ZbarText = QStringLiteral("http://google.com/gwt/n?u=bluenile.com ");
-const QString ReaderSample = QStringLiteral("qrcode-2/qr-inv-1.webp");
-
 struct Outcome {
     int exitCode = -1;
     QByteArray out;
@@ -33,14 +26,7 @@ class TestQuelmoraScan : public QObject
 
     QString image(const QString& name) const { return images->filePath(name); }
 
-    QString blankImage(const QString& name) const
-    {
-        QImage blank(120, 120, QImage::Format_RGB32);
-        blank.fill(Qt::white);
-        if (!blank.save(image(name), "PNG"))
-            qFatal("cannot write a blank image");
-        return image(name);
-    }
+    QString blankImage(const QString& name) const { return writeBlankImage(image(name)); }
 
     Outcome scan(const QStringList& arguments, const QString& workingFolder = QString()) const
     {

@@ -5,7 +5,6 @@
 #include "decoding/ScanRun.h"
 
 #include <QFileInfo>
-#include <QImage>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,14 +14,6 @@
 
 namespace
 {
-const QString Hint = QStringLiteral("Unable to decode (Hint: check the quality of the image "
-                                    "against the images found behind the 'Load Sample' button.");
-// zbar reads it; the method turns the tool's line end into a trailing blank.
-const QString ZbarSample = QStringLiteral("qrcode-1/13.webp");
-const QString ZbarText = QStringLiteral("http://google.com/gwt/n?u=bluenile.com ");
-// Inverted: zbar cannot read it, the QR reader can.
-const QString ReaderSample = QStringLiteral("qrcode-2/qr-inv-1.webp");
-
 // Remembers every value and text the bar is given.
 class RecordingBar : public MemoryStatusLine
 {
@@ -48,14 +39,7 @@ class TestScanRun : public QObject
     QString tool() const { return temp->filePath("zbarimg"); }
     QString image(const QString& name) const { return images->filePath(name); }
 
-    QString blankImage(const QString& name) const
-    {
-        QImage blank(120, 120, QImage::Format_RGB32);
-        blank.fill(Qt::white);
-        if (!blank.save(image(name), "PNG"))
-            qFatal("cannot write a blank image");
-        return image(name);
-    }
+    QString blankImage(const QString& name) const { return writeBlankImage(image(name)); }
 
     // A barcode tool left behind by an earlier run; it logs every call and
     // prints output as its symbol data.
@@ -256,7 +240,7 @@ private slots:
     {
         FormFixture f;
         RecordingBar bar;
-        FormContext form{f.ui, f.settings, f.images, f.results, bar, f.pointer, f.dialog};
+        FormContext form = f.with(bar);
         for (const char* name : {"p1.webp", "p2.webp", "p3.webp", "p4.webp"})
             f.images.append(copySample(ZbarSample, image(name)));
         bool hourglassSeen = false;

@@ -38,6 +38,8 @@ public:
     int pumps = 0;
     // Runs on every event pump, so a test can act "in the middle" of an operation.
     std::function<void()> onPump;
+    // Runs as each message box opens, before it is recorded, with its text.
+    std::function<void(const QString&)> onBox;
 
     QStringList inputPrompts;
 
@@ -96,6 +98,8 @@ public:
 protected:
     MessageAnswer showMessageBox(const QString& text, const QString& title, int style) override
     {
+        if (onBox)
+            onBox(text);
         boxes << Box{text, title, style};
         if (style == StyleYesNo)
             return messageAnswers.isEmpty() ? AnswerNo : messageAnswers.dequeue();
