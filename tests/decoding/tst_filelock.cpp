@@ -1,10 +1,6 @@
-#include "CommonDialog.h"
-#include "FakeUiServices.h"
+#include "FakeForm.h"
 #include "FileHelpers.h"
-#include "FormContext.h"
-#include "MemoryViews.h"
 #include "ProgramPaths.h"
-#include "SettingsStore.h"
 #include "TestEnvironment.h"
 #include "decoding/BarcodeToolFiles.h"
 #include "decoding/CustomResource.h"
@@ -70,16 +66,6 @@ bool freeFor(const QString& path, int operation)
     return probe.take(path, operation);
 }
 
-struct Form {
-    FakeUiServices ui;
-    SettingsStore settings;
-    MemoryImageList images;
-    MemoryResultsList results;
-    MemoryStatusLine bar;
-    MemoryPointer pointer;
-    CommonDialog dialog;
-    FormContext context{ui, settings, images, results, bar, pointer, dialog};
-};
 } // namespace
 
 class TestFileLock : public QObject
@@ -255,7 +241,7 @@ private slots:
         QVERIFY(stale.open(QIODevice::WriteOnly) && stale.write("stale") == 5);
         stale.close();
 
-        Form form;
+        FakeForm<> form;
         form.images.append(image);
         OtherHolder holder(lockFile, LOCK_EX);
         bool staleKeptWhileWaiting = true;
@@ -272,7 +258,7 @@ private slots:
             }
         };
         const QString result =
-            zbar ? DecodeZbar(form.context, image) : DecodeThoughtWorks(form.context, image);
+            zbar ? DecodeZbar(form.form, image) : DecodeThoughtWorks(form.form, image);
 
         QCOMPARE(result, zbar ? text + ' ' : text);
         QVERIFY(form.ui.pumps >= 4);
