@@ -5,6 +5,7 @@
 #include "UiServices.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -109,14 +110,28 @@ void WriteResourceFile(UiServices& ui, const QByteArray& bytes, const QString& p
     ui.pumpEvents();
     if (FileExists(path))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw AppError(systemError(QStringLiteral("Cannot create"), path, errno),
-                       errorNumberOf(errno));
+    // Written under a private name and linked into place complete: a copy of
+    // the program starting at the same moment never runs a half-written tool,
+    // and whichever links second finds the file there and leaves it be.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        throw AppError(QStringLiteral("Cannot create '%1': %2").arg(path, file.errorString()),
+                       ErrorNumber::PermissionDenied);
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw AppError(QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString()));
     if (executable)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                             QFileDevice::ExeOwner);
-    file.close();
+    const QByteArray from = QFile::encodeName(file.fileName());
+    const QByteArray to = QFile::encodeName(path);
+    if (::link(from.constData(), to.constData()) == 0 || errno == EEXIST)
+        return;
+    // A file system without hard links: a plain rename, whose only risk is
+    // replacing an identical file written in the same instant.
+    const int linkError = errno;
+    if ((linkError != EPERM && linkError != EOPNOTSUPP && linkError != ENOSYS) ||
+        ::rename(from.constData(), to.constData()) != 0)
+        throw AppError(systemError(QStringLiteral("Cannot create"), path, linkError),
+                       errorNumberOf(linkError));
+    file.setAutoRemove(false);
 }

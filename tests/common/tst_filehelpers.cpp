@@ -101,6 +101,9 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0700u);
         QCOMPARE(ui.pumps, 2);
+        // Nothing of the private name it was written under stays behind.
+        QCOMPARE(QDir(dir.path()).entryList({"tool*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"tool"});
     }
 
     void deleteFileQuietly()
