@@ -1,0 +1,58 @@
+// Stands in for a file manager in the end-to-end tests: a small window that
+// starts dragging the files and folders named on its command line (as a
+// text/uri-list) as soon as the mouse is pressed on it. It prints the drop
+// action the target chose and exits with 0 when the target took a copy.
+
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace
+{
+class DragSource : public QWidget
+{
+public:
+    explicit DragSource(QList<QUrl> urls) : m_urls(std::move(urls))
+    {
+        setWindowTitle(QStringLiteral("Drag Source"));
+        setStyleSheet(QStringLiteral("background: #4a7fb5;"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override
+    {
+        auto* data = new QMimeData;
+        data->setUrls(m_urls);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction);
+        std::printf("drop action %d\n", int(action));
+        std::fflush(stdout);
+        QCoreApplication::exit(action == Qt::CopyAction ? 0 : 1);
+    }
+
+private:
+    QList<QUrl> m_urls;
+};
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QList<QUrl> urls;
+    for (const QString& path : QCoreApplication::arguments().mid(1))
+        urls << QUrl::fromLocalFile(path);
+    if (urls.isEmpty()) {
+        std::fputs("Usage: xdnd_source PATH...\n", stderr);
+        return 2;
+    }
+    DragSource window(urls);
+    window.setGeometry(0, 0, 120, 120);
+    window.show();
+    return app.exec();
+}
