@@ -45,6 +45,7 @@ COPIED_MESSAGE = ("Results have been copied to the clipboard.\n\nClick a text ar
                   "normally type and press Ctrl+V to paste the clipboard.")
 
 WINDOW_SIZE = (536, 564)
+QT_COPY_ACTION = 1
 # Left, top, width, height in twips of the window's layout (15 twips a pixel).
 LAYOUT = {
     "Help": (120, 120, 7800, 405),
@@ -65,8 +66,15 @@ WINDOW_TIMEOUT = 15.0
 SCAN_TIMEOUT = 90.0
 
 
+STARTED = time.monotonic()
+
+
 class Failure(Exception):
     pass
+
+
+def note(text):
+    print(f"  {time.monotonic() - STARTED:5.1f} s  {text}", flush=True)
 
 
 def check(condition, message):
@@ -252,7 +260,9 @@ class Session:
         return result.stdout.decode().strip()
 
     def click_at(self, x, y):
-        self.xdo("mousemove", "--sync", int(x), int(y), "click", "1")
+        # No --sync: it waits for a move, and there is none when the pointer
+        # already stands there. The server takes the move before the click.
+        self.xdo("mousemove", int(x), int(y), "click", "1")
 
     def key(self, *keys):
         self.xdo("key", "--clearmodifiers", *keys)
@@ -338,6 +348,7 @@ class App:
                                         stdout=self.log, stderr=subprocess.STDOUT)
         self.pid = self.process.pid
         self.main = wait_for("the main window", self.find_main)
+        note(f"{program} started: main window {self.main}")
         check((self.main.width, self.main.height) == WINDOW_SIZE,
               f"main window is {self.main.width}x{self.main.height}, not 536x564")
 
@@ -417,6 +428,7 @@ class App:
         self.wait_no_dialog()
 
     def collect_folder(self, extension, folder):
+        note(f"Add All File(s) In Folder: {extension!r} in {folder}")
         self.click("Add All File(s) In Folder")
         self.answer_input(extension)
         self.answer_file_dialog("Please select folder:", folder)
@@ -424,10 +436,13 @@ class App:
         time.sleep(0.3)
 
     def scan(self):
+        note("Start Scanning")
         self.click("Start Scanning")
         self.expect_message("Done.", timeout=SCAN_TIMEOUT)
+        note("Done.")
 
     def save_results(self, path):
+        note(f"Save Results As Text: {path}")
         self.click("Save Results As Text")
         self.answer_file_dialog("Save List", path)
         wait_for(f"{path} to be written", lambda: path.exists() and path.stat().st_size > 0)
@@ -621,7 +636,7 @@ def scenario_drop(s):
     source = s.start_helper([s.args.drag_source, str(notes), str(folder), str(smudged)])
     wait_for("the drag source window",
              lambda: [w for w in s.windows(source.pid) if w.name == "Drag Source"])
-    s.xdo("mousemove", "--sync", 60, 60)
+    s.xdo("mousemove", 60, 60)
     s.xdo("mousedown", "1")
     start = (60, 60)
     target = app.point("ImageList")
@@ -632,12 +647,12 @@ def scenario_drop(s):
         time.sleep(0.03)
     time.sleep(0.3)
     s.xdo("mouseup", "1")
-    try:
-        status = source.wait(WINDOW_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        raise Failure("the drop did not end")
-    check_equal(status, 0, "exit status of the drag source (0: the list took a copy)")
-    time.sleep(0.3)
+    log = s.root / "helper-0.log"
+    wait_for("the drop to end", lambda: "drop action" in log.read_text())
+    check_equal(log.read_text().strip(), f"drop action {QT_COPY_ACTION}",
+                "the drag source's report (the list takes a copy)")
+    # The list fetches the dropped data and walks the folder.
+    time.sleep(0.5)
 
     app.scan()
     check_equal(app.save_results(s.root / "results.txt"), results_text(rows), "saved results")
@@ -648,11 +663,14 @@ def scenario_samples(s):
     manifest = load_manifest(Path(s.args.source_samples) / "manifest.tsv")
     app = s.start_program()
 
+    note("Load Sample/Example Files, answered No")
     app.click("Load Sample/Example Files")
     app.expect_message(SAMPLES_QUESTION, answer="n")
     # Pressed again: nothing more is added, the question comes all the same.
+    note("Load Sample/Example Files, answered Yes")
     app.click("Load Sample/Example Files")
     app.expect_message(SAMPLES_QUESTION, answer="y")
+    note("answered")
     samples_folder = s.program_dir / "Samples"
 
     def opened_samples():
@@ -686,24 +704,27 @@ def make_batch(s, count):
     return batch, decodes
 
 
-def wait_scan_under_way(s, app):
-    wait_for("the scan to start a decoder",
-             lambda: (s.temp / "zbarimg").exists() and children_of(app.pid), SCAN_TIMEOUT)
+def wait_scan_under_way(s):
+    """The barcode tool lies in TEMP only while a scan runs."""
+    wait_for("the scan to begin", lambda: (s.temp / "zbarimg").exists(), SCAN_TIMEOUT, 0.01)
 
 
 def scenario_double_start(s):
     """A second Start Scanning during a run does nothing."""
-    batch, decodes = make_batch(s, 24)
+    batch, decodes = make_batch(s, 10)
     order = listed_files(batch)
     app = s.start_program()
     app.collect_folder("png", batch)
 
+    note("Start Scanning")
     app.click("Start Scanning")
-    wait_scan_under_way(s, app)
+    wait_scan_under_way(s)
+    note("the scan is under way: Start Scanning again")
     app.click("Start Scanning")
     time.sleep(0.5)
     check((s.temp / "zbarimg").exists() and not app.dialogs(),
-          "the scan ended before the second press could be taken during it; make the batch larger")
+          "the scan ended before the second press could be taken during it; make the batch "
+          f"larger (tool in TEMP: {(s.temp / 'zbarimg').exists()}, boxes: {app.dialogs()})")
     app.expect_message("Done.", timeout=SCAN_TIMEOUT)
     time.sleep(1.0)
     check(not app.dialogs(), f"a second box came after the first Done.: {app.dialogs()}")
@@ -722,8 +743,8 @@ def scenario_close_mid_scan(s):
     app = s.start_program()
     app.collect_folder("png", batch)
     app.click("Start Scanning")
-    wait_scan_under_way(s, app)
-    decoders = children_of(app.pid)
+    wait_scan_under_way(s)
+    decoders = wait_for("a decoder to run", lambda: children_of(app.pid), SCAN_TIMEOUT, 0.005)
     app.send_close()
     try:
         status = app.process.wait(3)

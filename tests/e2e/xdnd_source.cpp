@@ -1,12 +1,14 @@
 // Stands in for a file manager in the end-to-end tests: a small window that
 // starts dragging the files and folders named on its command line (as a
 // text/uri-list) as soon as the mouse is pressed on it. It prints the drop
-// action the target chose and exits with 0 when the target took a copy.
+// action the target chose, then stays a while: the target may still ask for
+// the dropped data after the drag has ended.
 
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -33,7 +35,7 @@ protected:
         const Qt::DropAction action = drag->exec(Qt::CopyAction);
         std::printf("drop action %d\n", int(action));
         std::fflush(stdout);
-        QCoreApplication::exit(action == Qt::CopyAction ? 0 : 1);
+        QTimer::singleShot(10000, qApp, &QCoreApplication::quit);
     }
 
 private:
