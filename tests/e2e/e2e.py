@@ -279,8 +279,13 @@ class Session:
         pid_atom = d.intern_atom("_NET_WM_PID")
         name_atom = d.intern_atom("_NET_WM_NAME")
         utf8 = d.intern_atom("UTF8_STRING")
+        # Under a window manager the root's children are its frames; it lists
+        # the programs' own windows.
+        clients = root.get_full_property(d.intern_atom("_NET_CLIENT_LIST"), Xatom.WINDOW)
+        candidates = ([d.create_resource_object("window", xid) for xid in clients.value]
+                      if clients else root.query_tree().children)
         found = []
-        for window in root.query_tree().children:
+        for window in candidates:
             try:
                 attributes = window.get_attributes()
                 if attributes.map_state != X.IsViewable or attributes.override_redirect:
@@ -290,8 +295,9 @@ class Session:
                     continue
                 name = window.get_full_property(name_atom, utf8)
                 geometry = window.get_geometry()
+                position = window.translate_coords(root, 0, 0)
                 found.append(Window(window.id, name.value.decode() if name else "",
-                                    geometry.x, geometry.y, geometry.width, geometry.height))
+                                    -position.x, -position.y, geometry.width, geometry.height))
             except (xerror.BadWindow, xerror.BadDrawable):
                 continue
         return found
