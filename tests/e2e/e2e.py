@@ -177,13 +177,15 @@ class Window:
 class Session:
     """One scenario's world: an X server, a private home and a program folder copy."""
 
-    def __init__(self, scenario, args):
+    def __init__(self, scenario, args, root=None, program_dir="program"):
         self.scenario = scenario
         self.args = args
-        self.root = Path(tempfile.mkdtemp(prefix=f"quelmora-e2e-{scenario}-"))
+        if root:
+            root.mkdir()
+        self.root = root or Path(tempfile.mkdtemp(prefix=f"quelmora-e2e-{scenario}-"))
         self.home = self.root / "home"
         self.temp = self.root / "temp"
-        self.program_dir = self.root / "program"
+        self.program_dir = self.root / program_dir
         self.fake_bin = self.root / "fake-bin"
         self.opened_log = self.root / "opened.log"
         for folder in (self.home, self.temp, self.fake_bin, self.home / ".runtime"):
@@ -203,7 +205,7 @@ class Session:
 
     def copy_program(self):
         source = Path(self.args.program_dir)
-        self.program_dir.mkdir()
+        self.program_dir.mkdir(parents=True)
         for name in ("quelmora", "QRCode", "drag.ico"):
             if (source / name).exists():
                 shutil.copy2(source / name, self.program_dir / name)

@@ -14,6 +14,7 @@ import argparse
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -28,7 +29,16 @@ def start_window_manager(session):
     if not shutil.which("openbox"):
         note("openbox is not installed: the screenshots have no title bars")
         return
-    session.start_helper(["openbox", "--sm-disable"])
+    # Openbox draws the same buttons on every window; the program asks for no
+    # maximise button (as desktops that read its hints show it), so none is drawn.
+    command = ["openbox", "--sm-disable"]
+    system_config = Path("/etc/xdg/openbox/rc.xml")
+    if system_config.exists():
+        config = session.root / "openbox-rc.xml"
+        config.write_text(system_config.read_text().replace(
+            "<titleLayout>NLIMC</titleLayout>", "<titleLayout>NLIC</titleLayout>"))
+        command += ["--config-file", str(config)]
+    session.start_helper(command)
     d = session.display
     root = d.screen().root
     wait_for("the window manager", lambda: root.get_full_property(
@@ -83,7 +93,11 @@ def main():
     args = parser.parse_args()
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
-    session = e2e.Session("screenshots", args)
+    # A fixed, plain folder: its paths show in the pictures.
+    root = Path(tempfile.gettempdir()) / "quelmora-docs"
+    if root.exists():
+        shutil.rmtree(root)
+    session = e2e.Session("screenshots", args, root=root, program_dir="lib/quelmora")
     ok = False
     try:
         start_window_manager(session)
