@@ -5,8 +5,8 @@ Each scenario starts its own Xvfb (no window manager), copies the program
 folder into a temporary folder, starts the real `quelmora` there with its
 settings, caches and TEMP isolated, and drives it as a person would: xdotool
 moves the pointer, clicks and types; python3-xlib looks at the windows. The
-texts of message boxes are read with Ctrl+C, which copies a Qt message box's
-title, text and buttons to the clipboard.
+texts of message boxes are read as a user can take them: Ctrl+C copies a box's
+title, text and buttons to the clipboard, as on Windows.
 
     e2e.py SCENARIO --program-dir DIR [--drag-source EXE] [--qr-samples DIR]
            [--fixtures DIR] [--artifacts DIR]
@@ -393,7 +393,10 @@ class App:
                 raise Failure(f"the program ended with status {self.process.returncode}")
             shown = self.dialogs()
             return shown[0] if len(shown) == 1 and shown[0].name == title else None
-        dialog = wait_for(f"a window titled {title!r} (shown: {self.dialogs()})", found, timeout)
+        try:
+            dialog = wait_for(f"a window titled {title!r}", found, timeout)
+        except Failure as failure:
+            raise Failure(f"{failure}; windows shown: {self.dialogs()}") from None
         wait_for(f"{title!r} to take the keyboard focus",
                  lambda: self.session.focused() == dialog.id)
         return dialog
