@@ -1,9 +1,10 @@
-# Removes every file listed in install_manifest.txt, then the program folder
-# if the install left it empty (the reader's stray result file aside).
-if(NOT EXISTS "install_manifest.txt")
-  message(FATAL_ERROR "No install_manifest.txt here: nothing was installed from this build.")
+# Removes every file listed in the install manifest, then the program folder
+# when nothing but the reader's stray result file and empty folders is left
+# in it. Files the user put there are kept.
+if(NOT QUELMORA_MANIFEST OR NOT EXISTS "${QUELMORA_MANIFEST}")
+  message(FATAL_ERROR "No ${QUELMORA_MANIFEST}: nothing was installed from this build.")
 endif()
-file(STRINGS "install_manifest.txt" installed)
+file(STRINGS "${QUELMORA_MANIFEST}" installed)
 foreach(path IN LISTS installed)
   if(IS_SYMLINK "${path}" OR EXISTS "${path}")
     message(STATUS "Removing ${path}")
@@ -14,8 +15,9 @@ foreach(path IN LISTS installed)
   if(path MATCHES "/lib/quelmora/quelmora$")
     get_filename_component(folder "${path}" DIRECTORY)
     file(REMOVE "${folder}/Result.dec")
-    file(GLOB left "${folder}/*")
-    if(NOT left)
+    file(GLOB_RECURSE left LIST_DIRECTORIES false "${folder}/*")
+    if(EXISTS "${folder}" AND NOT left)
+      message(STATUS "Removing ${folder}")
       file(REMOVE_RECURSE "${folder}")
     endif()
   endif()

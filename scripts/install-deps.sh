@@ -9,7 +9,8 @@ PACKAGES="
   qt6-base-dev libgl-dev qt6-image-formats-plugins qt6-gtk-platformtheme
   zbar-tools libzxing-dev libxlsxwriter-dev
   fonts-liberation
-  xvfb xauth xclip python3 python3-openpyxl qrencode imagemagick
+  xvfb xauth xclip xdotool python3 python3-openpyxl python3-xlib qrencode imagemagick
+  desktop-file-utils openbox
 "
 # Skip the network when everything is installed already.
 missing=

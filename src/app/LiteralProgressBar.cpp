@@ -1,5 +1,13 @@
 #include "LiteralProgressBar.h"
 
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
+
+namespace
+{
+constexpr int TextMargin = 6; // pixels kept free at each end of the bar
+}
+
 LiteralProgressBar::LiteralProgressBar(QWidget* parent) : QProgressBar(parent)
 {
     setRange(0, 100);
@@ -14,4 +22,23 @@ void LiteralProgressBar::setText(const QString& text)
         return;
     m_text = text;
     update();
+}
+
+// A long file name would be cut off at both ends of the centred text, losing
+// "Processing: " and the waiting count; the middle of the name goes instead.
+QString LiteralProgressBar::shownText() const
+{
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    const QRect label = style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
+    return fontMetrics().elidedText(m_text, Qt::ElideMiddle, label.width() - 2 * TextMargin);
+}
+
+void LiteralProgressBar::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    option.text = shownText();
+    painter.drawControl(QStyle::CE_ProgressBar, option);
 }

@@ -14,6 +14,12 @@ public:
     QString text() const override { return m_text; }
     void setText(const QString& text);
 
+    // The text as drawn: shortened in the middle when it is wider than the bar.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QString m_text;
 };

@@ -1,5 +1,7 @@
 #include "QtUiServices.h"
 
+#include "CopyableMessageBox.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -21,9 +23,9 @@ QString QtUiServices::displayText(const QString& text)
 MessageAnswer QtUiServices::showMessageBox(const QString& text, const QString& title, int style)
 {
     const bool yesNo = style == StyleYesNo;
-    QMessageBox box(style == StyleWarning ? QMessageBox::Warning : QMessageBox::NoIcon, title,
-                    displayText(text), yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                    m_owner);
+    CopyableMessageBox box(style == StyleWarning ? QMessageBox::Warning : QMessageBox::NoIcon,
+                           title, displayText(text),
+                           yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, m_owner);
     // File names and decoded texts end up in messages: never read them as markup.
     box.setTextFormat(Qt::PlainText);
     if (yesNo) {

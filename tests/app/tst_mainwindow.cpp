@@ -314,6 +314,26 @@ private slots:
         QVERIFY(window->ProgressBar1->isTextVisible());
     }
 
+    // A text wider than the bar loses the middle of the file name, not its
+    // start or its end; the status line still holds the whole text.
+    void statusLineLongText()
+    {
+        const QString name =
+            QString("a photograph of the whiteboard after the meeting ").repeated(3) + "12.jpg";
+        const QString text = "Processing: " + name + ", Please wait.. 57";
+        window->context().ProgressBar1.setText(text);
+        const QString shown = window->ProgressBar1->shownText();
+        QVERIFY2(shown.startsWith("Processing: a photo"), qPrintable(shown));
+        QVERIFY2(shown.endsWith("12.jpg, Please wait.. 57"), qPrintable(shown));
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(window->ProgressBar1->fontMetrics().horizontalAdvance(shown) <
+                window->ProgressBar1->width());
+        QCOMPARE(window->context().ProgressBar1.text(), text);
+
+        window->context().ProgressBar1.setText("Processing: 01-clean.png");
+        QCOMPARE(window->ProgressBar1->shownText(), QString("Processing: 01-clean.png"));
+    }
+
     // Rows arrive unticked with a check box the user can tick, by mouse or key.
     void resultsCheckBoxes()
     {

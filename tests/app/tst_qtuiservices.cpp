@@ -80,9 +80,13 @@ private slots:
         Qt::TextFormat seenFormat = Qt::AutoText;
         QMessageBox::Icon seenIcon = QMessageBox::Critical;
         QWidget* seenParent = nullptr;
+        QString seenCopy;
         whenModal([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box);
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            seenCopy = QGuiApplication::clipboard()->text();
             seenTitle = box->windowTitle();
             seenText = box->text();
             seenFormat = box->textFormat();
@@ -108,6 +112,11 @@ private slots:
         QCOMPARE(seenParent, &owner);
         seenButtons.sort();
         QCOMPARE(seenButtons, style == 4 ? QStringList({"No", "Yes"}) : QStringList({"OK"}));
+        // Ctrl+C copies the box as the Windows message box does.
+        const QString rule = "---------------------------\n";
+        QCOMPARE(seenCopy, rule + seenTitle + "\n" + rule +
+                               "Line one\nLine two\nthree <b>four</b>\n" + rule +
+                               (style == 4 ? "Yes   No   \n" : "OK   \n") + rule);
     }
 
     void inputBox_data()

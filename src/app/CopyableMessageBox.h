@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QMessageBox>
+
+// A message box whose Ctrl+C copies its title, text and buttons as plain
+// text, as the Windows message box does, so that a user can paste an error
+// report into a mail instead of retyping it.
+class CopyableMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+    // What Ctrl+C puts on the clipboard.
+    QString copiedText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};

@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Installs Quelmora into a temporary prefix, uses it, and uninstalls it.
+
+    install_check.py --build-dir BUILD [--cmake CMAKE]
+
+Runs `cmake --install BUILD --prefix TMP` (TMP has a blank and shell
+characters in it), checks the program folder, the menu entry, the icon and the
+quelmora-scan link; reads two samples through the link; starts the program the
+way the desktop menu does, under Xvfb; then runs the uninstall target and
+checks that no file is left. The build's own install manifest is put back
+afterwards, so that a real install of this build can still be uninstalled.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import e2e  # noqa: E402  (the driver's X helpers)
+from e2e import Failure, check, check_equal, note  # noqa: E402
+
+SAMPLES = ["01-clean.png", "02-web-address.gif", "03-contact-card.bmp", "04-accents.jpg",
+           "05-small.png", "06-turned.png", "07-smudged.png", "08-photographed.jpg",
+           "09-light-on-dark.png"]
+
+
+def run(command, env=None, cwd=None):
+    result = subprocess.run([str(c) for c in command], env=env, cwd=cwd, timeout=120,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return result.returncode, result.stdout
+
+
+def must_run(command, env=None):
+    status, output = run(command, env)
+    if status != 0:
+        raise Failure(f"{' '.join(map(str, command))} failed ({status}):\n"
+                      f"{output.decode(errors='replace')}")
+    return output
+
+
+def exec_path(desktop_file):
+    """The program of the entry's Exec key, unquoted as a menu would."""
+    lines = [line for line in desktop_file.read_text().splitlines() if line.startswith("Exec=")]
+    check(len(lines) == 1, f"the entry has {len(lines)} Exec keys")
+    value, text, i = lines[0][len("Exec="):], "", 0
+    while i < len(value):          # the key's own escapes
+        if value[i] == "\\" and i + 1 < len(value):
+            text += {"s": " ", "n": "\n", "t": "\t", "r": "\r", "\\": "\\"}.get(value[i + 1],
+                                                                                 value[i + 1])
+            i += 2
+        else:
+            text += value[i]
+            i += 1
+    check(text.startswith('"') and text.endswith('"'), f"Exec is not one quoted path: {text!r}")
+    inner, path, i = text[1:-1], "", 0
+    while i < len(inner):
+        if inner[i] == "\\" and i + 1 < len(inner) and inner[i + 1] in '"`$\\':
+            path += inner[i + 1]
+            i += 2
+        else:
+            check(inner[i] not in '"`$\\', f"unescaped {inner[i]!r} in Exec: {text!r}")
+            path += inner[i]
+            i += 1
+    return path.replace("%%", "%")
+
+
+def files_under(folder):
+    return sorted(str(p.relative_to(folder)) for p in Path(folder).rglob("*")
+                  if p.is_file() or p.is_symlink())
+
+
+def check_installed(prefix, source_dir):
+    program = prefix / "lib" / "quelmora"
+    expected = sorted(["bin/quelmora-scan",
+                       "lib/quelmora/QRCode", "lib/quelmora/quelmora",
+                       "lib/quelmora/quelmora-scan", "lib/quelmora/drag.ico",
+                       "share/applications/quelmora.desktop",
+                       "share/icons/hicolor/128x128/apps/quelmora.png"]
+                      + [f"lib/quelmora/Samples/{name}" for name in SAMPLES])
+    check_equal(files_under(prefix), expected, "installed files")
+    for name in ("quelmora", "QRCode", "quelmora-scan"):
+        check(os.access(program / name, os.X_OK), f"{name} is not executable")
+    link = prefix / "bin" / "quelmora-scan"
+    check(link.is_symlink() and not os.path.isabs(os.readlink(link)),
+          "bin/quelmora-scan is not a relative link")
+    check_equal(link.resolve(), (program / "quelmora-scan").resolve(), "target of the link")
+    for name in SAMPLES:
+        check_equal((program / "Samples" / name).read_bytes(),
+                    (source_dir / "Samples" / name).read_bytes(), f"installed sample {name}")
+
+    entry = prefix / "share" / "applications" / "quelmora.desktop"
+    check_equal(exec_path(entry), str(program / "quelmora"), "program named by the menu entry")
+    if shutil.which("desktop-file-validate"):
+        status, output = run(["desktop-file-validate", entry])
+        check(status == 0 and not output.strip(),
+              f"desktop-file-validate complains:\n{output.decode(errors='replace')}")
+    else:
+        note("desktop-file-validate is not installed: the entry's syntax was not validated")
+    return entry
+
+
+def check_scan_through_link(prefix, home, source_dir):
+    env = dict(os.environ, HOME=str(home), TEMP=str(home / "temp"),
+               XDG_CONFIG_HOME=str(home / ".config"), XDG_CACHE_HOME=str(home / ".cache"))
+    (home / "temp").mkdir(parents=True, exist_ok=True)
+    manifest = e2e.load_manifest(source_dir / "Samples" / "manifest.tsv")
+    samples = prefix / "lib" / "quelmora" / "Samples"
+    names = ["01-clean.png", "09-light-on-dark.png"]   # one for each reader
+    status, output = run([prefix / "bin" / "quelmora-scan", *[samples / n for n in names]],
+                         env=env, cwd=home)
+    check_equal(status, 0, "exit status of quelmora-scan through the link")
+    rows = []
+    for name in names:
+        decoder, text = manifest[name]
+        rows.append((name, e2e.as_zbar_reads_it(text) if decoder == "zbar" else text))
+    check_equal(output, e2e.results_text(rows), "quelmora-scan's results")
+
+
+def check_menu_start(program, session):
+    """Starts the program as the menu does and closes it again."""
+    app = session.start_program(program)
+    check_equal(Path(os.readlink(f"/proc/{app.pid}/exe")), Path(program).resolve(),
+                "the started program")
+    app.send_close()
+    try:
+        status = app.process.wait(10)
+    except subprocess.TimeoutExpired:
+        raise Failure("the installed program did not end when its window was closed")
+    check_equal(status, 0, "exit status of the installed program")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--source-dir", default=str(Path(__file__).resolve().parents[2]))
+    parser.add_argument("--cmake", default="cmake")
+    args = parser.parse_args()
+    build = Path(args.build_dir)
+    source_dir = Path(args.source_dir)
+    root = Path(tempfile.mkdtemp(prefix="quelmora-install-"))
+    prefix = root / "pre fix $`x"
+    home = root / "home"
+    manifest = build / "install_manifest.txt"
+    saved_manifest = manifest.read_bytes() if manifest.exists() else None
+    session = None
+    ok = False
+    try:
+        note(f"cmake --install {build} --prefix '{prefix}'")
+        must_run([args.cmake, "--install", build, "--prefix", prefix],
+                 env=dict(os.environ, HOME=str(home)))
+        entry = check_installed(prefix, source_dir)
+        note("quelmora-scan through bin/quelmora-scan")
+        check_scan_through_link(prefix, home, source_dir)
+        note("the menu entry's program under Xvfb")
+        session_args = argparse.Namespace(program_dir=str(prefix / "lib" / "quelmora"))
+        session = e2e.Session("install", session_args)
+        check_menu_start(exec_path(entry), session)
+        note("cmake --build --target uninstall")
+        must_run([args.cmake, "--build", build, "--target", "uninstall"])
+        check_equal(files_under(prefix), [], "files left after uninstalling")
+        check(not (prefix / "lib" / "quelmora").exists(), "the program folder is left")
+        ok = True
+    except Failure as failure:
+        print(f"FAIL install: {failure}")
+    finally:
+        if saved_manifest is None:
+            manifest.unlink(missing_ok=True)
+        else:
+            manifest.write_bytes(saved_manifest)
+        if session:
+            session.close(keep=False)
+    if ok:
+        shutil.rmtree(root, ignore_errors=True)
+        print("PASS install")
+        return 0
+    print(f"files kept in {root}")
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

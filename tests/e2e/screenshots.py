@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Takes the screenshots of the README: the program as a person sees it.
+
+    screenshots.py --program-dir DIR --out DOCS_DIR
+
+Under Xvfb with the openbox window manager (for the title bars), it scans the
+samples ("Load Sample/Example Files", No, "Start Scanning") and takes
+main-window.png; opens Help for help-box.png; and, in a second start whose
+TEMP names a folder that does not exist, scans again for the error box of
+error-box.png. Run by hand (cmake --build build --target screenshots).
+"""
+
+import argparse
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import e2e  # noqa: E402
+from e2e import Failure, note, wait_for  # noqa: E402
+
+MARGIN = 12
+
+
+def start_window_manager(session):
+    if not shutil.which("openbox"):
+        note("openbox is not installed: the screenshots have no title bars")
+        return
+    # Openbox draws the same buttons on every window; the program asks for no
+    # maximise button (as desktops that read its hints show it), so none is drawn.
+    command = ["openbox", "--sm-disable"]
+    system_config = Path("/etc/xdg/openbox/rc.xml")
+    if system_config.exists():
+        config = session.root / "openbox-rc.xml"
+        config.write_text(system_config.read_text().replace(
+            "<titleLayout>NLIMC</titleLayout>", "<titleLayout>NLIC</titleLayout>"))
+        command += ["--config-file", str(config)]
+    session.start_helper(command)
+    d = session.display
+    root = d.screen().root
+    wait_for("the window manager", lambda: root.get_full_property(
+        d.intern_atom("_NET_SUPPORTING_WM_CHECK"), e2e.Xatom.WINDOW))
+    # A calm grey behind the windows instead of black.
+    colormap = d.screen().default_colormap
+    root.change_attributes(background_pixel=colormap.alloc_color(0x8c00, 0x9600, 0xa000).pixel)
+    root.clear_area()
+    d.sync()
+
+
+def frame_extents(session, window):
+    d = session.display
+    xwindow = d.create_resource_object("window", window.id)
+    extents = xwindow.get_full_property(d.intern_atom("_NET_FRAME_EXTENTS"), e2e.Xatom.CARDINAL)
+    left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
+    return (window.x - left, window.y - top,
+            window.x + window.width + right, window.y + window.height + bottom)
+
+
+def shoot(session, app, path):
+    """The main window and any box over it, framed, with a narrow margin."""
+    session.xdo("mousemove", 5, 5)          # no pointer, no tooltip in the picture
+    time.sleep(0.8)
+    boxes = [frame_extents(session, w) for w in [app.main] + app.dialogs()]
+    left = max(min(b[0] for b in boxes) - MARGIN, 0)
+    top = max(min(b[1] for b in boxes) - MARGIN, 0)
+    right = max(b[2] for b in boxes) + MARGIN
+    bottom = max(b[3] for b in boxes) + MARGIN
+    subprocess.run(["import", "-window", "root", "-crop",
+                    f"{right - left}x{bottom - top}+{left}+{top}", "+repage", str(path)],
+                   env=session.env, check=True, timeout=30)
+    note(f"saved {path}")
+
+
+def load_samples_and_scan(app, wait_done=True):
+    app.click("Load Sample/Example Files")
+    app.wait_dialog(e2e.TITLE)
+    app.session.key("n")
+    app.wait_no_dialog()
+    app.click("Start Scanning")
+    if wait_done:
+        app.wait_dialog(e2e.TITLE, e2e.SCAN_TIMEOUT)
+        app.session.key("Return")
+        app.wait_no_dialog()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program-dir", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    out = Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    # A fixed, plain folder: its paths show in the pictures.
+    root = Path(tempfile.gettempdir()) / "quelmora-docs"
+    if root.exists():
+        shutil.rmtree(root)
+    session = e2e.Session("screenshots", args, root=root, program_dir="lib/quelmora")
+    ok = False
+    try:
+        start_window_manager(session)
+        app = session.start_program()
+        load_samples_and_scan(app)
+        shoot(session, app, out / "main-window.png")
+
+        app.click("Help")
+        app.wait_dialog(e2e.TITLE)
+        shoot(session, app, out / "help-box.png")
+        session.key("Return")
+        app.wait_no_dialog()
+        app.kill()
+
+        broken = session.start_program(extra_env={"TEMP": str(session.root / "no-such-folder")})
+        load_samples_and_scan(broken, wait_done=False)
+        broken.wait_dialog("Application Error", e2e.SCAN_TIMEOUT)
+        shoot(session, broken, out / "error-box.png")
+        ok = True
+    except Failure as failure:
+        print(f"FAIL screenshots: {failure}")
+        session.screenshot(out / "screenshots-failure.png")
+    finally:
+        session.close(keep=not ok)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
