@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <unistd.h>
 
 // Runs the real QRCode program and makes the images it reads.
 namespace ReaderHarness
@@ -33,11 +34,21 @@ struct Run {
 
 // Starts the reader in `cwd`, the folder it writes Result.dec into. A reader
 // that does not end within the timeout is killed and reported unfinished.
-inline Run RunReader(const QStringList& args, const QString& cwd, int timeoutMs = 60000)
+// With asPlainUser, a reader started by root loses root's power to ignore file
+// permissions, so unreadable files and closed folders refuse it as they would
+// refuse a user.
+inline Run RunReader(const QStringList& args, const QString& cwd, int timeoutMs = 60000,
+                     bool asPlainUser = false)
 {
     QProcess process;
     process.setWorkingDirectory(cwd);
-    process.start(ReaderPath(), args);
+    if (asPlainUser && ::geteuid() == 0)
+        process.start(QStringLiteral("setpriv"),
+                      QStringList{QStringLiteral("--bounding-set=-dac_override,-dac_read_search"),
+                                  ReaderPath()} +
+                          args);
+    else
+        process.start(ReaderPath(), args);
     Run run;
     if (!process.waitForStarted(10000))
         return run;
@@ -53,9 +64,10 @@ inline Run RunReader(const QStringList& args, const QString& cwd, int timeoutMs 
     return run;
 }
 
-inline Run Decode(const QString& imagePath, const QString& cwd)
+inline Run Decode(const QString& imagePath, const QString& cwd, bool asPlainUser = false)
 {
-    return RunReader({QStringLiteral("type=decode"), QStringLiteral("output=") + imagePath}, cwd);
+    return RunReader({QStringLiteral("type=decode"), QStringLiteral("output=") + imagePath}, cwd,
+                     60000, asPlainUser);
 }
 
 inline QByteArray ReadAll(const QString& path)

@@ -151,14 +151,12 @@ void TestQrCodeInputs::refusesInputsItCannotRead()
 
 void TestQrCodeInputs::refusesAFileItMayNotRead()
 {
-    if (::geteuid() == 0)
-        QSKIP("root reads any file");
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("secret.png"));
     QVERIFY(WriteAll(input, m_samplePng));
     QVERIFY(QFile::setPermissions(input, QFileDevice::WriteOwner));
 
-    const Run run = Decode(input, dir.path());
+    const Run run = Decode(input, dir.path(), true);
     QCOMPARE(run.exitCode, 3);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Result.dec"))));
 }
@@ -257,8 +255,6 @@ void TestQrCodeInputs::reportsAResultFileItCannotWrite_data()
 void TestQrCodeInputs::reportsAResultFileItCannotWrite()
 {
     QFETCH(bool, readOnlyFolder);
-    if (readOnlyFolder && ::geteuid() == 0)
-        QSKIP("root writes into any folder");
 
     QTemporaryDir images, cwd;
     const QString image = images.filePath(QStringLiteral("code.png"));
@@ -269,7 +265,7 @@ void TestQrCodeInputs::reportsAResultFileItCannotWrite()
         QVERIFY(QDir(cwd.path()).mkdir(QStringLiteral("Result.dec")));
     const QStringList before = Entries(cwd.path());
 
-    const Run run = Decode(image, cwd.path());
+    const Run run = Decode(image, cwd.path(), true);
     QFile::setPermissions(cwd.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(run.exitCode, 5);
