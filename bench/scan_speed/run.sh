@@ -7,16 +7,7 @@
 # Usage: bench/scan_speed/run.sh [rounds]   (run by hand, not in CI)
 set -eu
 rounds="${1:-4}"
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-build="${BUILD_DIR:-$root/build-bench}"
-cmake -S "$root" -B "$build" -G Ninja -DQUELMORA_BUILD_BENCH=ON -DQUELMORA_BUILD_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-log=$(mktemp)
-if ! cmake --build "$build" -j8 --target quelmora-scan QRCode >"$log" 2>&1; then
-  cat "$log" >&2; rm -f "$log"; exit 1
-fi
-rm -f "$log"
+build=$("$(dirname "$0")/../build.sh" quelmora-scan QRCode)
 program="$build/program"
 
 work=$(mktemp -d)
