@@ -469,6 +469,14 @@ class App:
         window.send_event(event, event_mask=X.NoEventMask)
         d.sync()
 
+    def close_and_wait(self, seconds, what):
+        """Closes the window; the program's exit status once it has ended."""
+        self.send_close()
+        try:
+            return self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{what} did not end within {seconds} s of closing its window")
+
     def kill(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -756,11 +764,7 @@ def scenario_close_mid_scan(s):
     app.click("Start Scanning")
     wait_scan_under_way(s)
     decoders = wait_for("a decoder to run", lambda: children_of(app.pid), SCAN_TIMEOUT, 0.005)
-    app.send_close()
-    try:
-        status = app.process.wait(3)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program did not end within 3 s of closing its window")
+    status = app.close_and_wait(3, "the program")
     check_equal(status, 0, "exit status after closing the window")
     # Its decoders came to us when it ended: they end on their own, soon.
     def strays():

@@ -126,11 +126,7 @@ def check_menu_start(program, session):
     app = session.start_program(program)
     check_equal(Path(os.readlink(f"/proc/{app.pid}/exe")), Path(program).resolve(),
                 "the started program")
-    app.send_close()
-    try:
-        status = app.process.wait(10)
-    except subprocess.TimeoutExpired:
-        raise Failure("the installed program did not end when its window was closed")
+    status = app.close_and_wait(10, "the installed program")
     check_equal(status, 0, "exit status of the installed program")
 
 
