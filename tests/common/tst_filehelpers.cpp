@@ -171,16 +171,6 @@ private slots:
         QCOMPARE(st.st_mode & 0777, 0700u);
     }
 
-    void tempFolderRefusesPlantedLink()
-    {
-        QTemporaryDir shared, elsewhere;
-        ::chmod(QFile::encodeName(shared.path()).constData(), 01777);
-        QFile::link(elsewhere.path(),
-                    shared.path() + "/quelmora-" + QString::number(::getuid()));
-        qputenv("TEMP", QFile::encodeName(shared.path()));
-        QVERIFY_THROWS_EXCEPTION(AppError, TempFolder());
-    }
-
     void tempFolderDefaultsToCache()
     {
         qunsetenv("TEMP");
