@@ -57,7 +57,8 @@ void ReplaceTextFile(const QString& text, const QString& path)
         file.cancelWriting();
         fail(QStringLiteral("Cannot write"), path, why);
     }
+    // All is written: what can fail now is giving the file its name.
     errno = 0;
     if (!file.commit())
-        fail(QStringLiteral("Cannot write"), path, reasonOf(file, errno));
+        fail(QStringLiteral("Cannot create"), path, reasonOf(file, errno));
 }
