@@ -95,8 +95,7 @@ QString TempFolder()
     // any other folder others can write, our subfolder could be swapped
     // between a check and a use.
     if (trustedOwner && (st.st_mode & S_ISVTX) != 0) {
-        const QString own =
-            configured + QStringLiteral("/quelmora-") + QString::number(::getuid());
+        const QString own = configured + QStringLiteral("/quelmora-") + QString::number(::getuid());
         if (makeOwnFolder(own).isEmpty())
             return own;
     }

@@ -65,7 +65,8 @@ public:
     int prepare(const QByteArray& workingFolder)
     {
         if (!workingFolder.isEmpty()) {
-            if (int error = posix_spawn_file_actions_addchdir_np(&actions, workingFolder.constData()))
+            if (int error =
+                    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.constData()))
                 return error;
         }
         // Qt keeps many descriptors open (the display connection among them)

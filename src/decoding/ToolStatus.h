@@ -13,9 +13,9 @@ struct FormContext;
 constexpr int StatusUnknown = -1;
 
 struct ToolStatusRules {
-    const char* toolName;     // as told in the trouble report
-    int success;              // the result file holds the decoded text
-    const int* normal;        // other statuses that mean "nothing decoded"
+    const char* toolName; // as told in the trouble report
+    int success;          // the result file holds the decoded text
+    const int* normal;    // other statuses that mean "nothing decoded"
     int normalCount;
 };
 

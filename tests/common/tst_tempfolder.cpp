@@ -67,9 +67,8 @@ private slots:
                                                           << "per-user";
         QTest::newRow("sticky, subfolder a file") << 01777 << false << "file"
                                                   << "per-user";
-        QTest::newRow("sticky, subfolder taken by another user")
-            << 01777 << false << "other's"
-            << "per-user";
+        QTest::newRow("sticky, subfolder taken by another user") << 01777 << false << "other's"
+                                                                 << "per-user";
         QTest::newRow("open to all, no sticky bit") << 0777 << false << "none"
                                                     << "per-user";
         QTest::newRow("open to the group") << 0770 << false << "none"

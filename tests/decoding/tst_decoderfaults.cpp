@@ -150,7 +150,8 @@ private slots:
         f.form.toolTrouble = &log;
         const QString image = "/images/a.png";
         QCOMPARE(zbar ? DecodeZbar(f.form, image) : DecodeThoughtWorks(f.form, image), expected);
-        QCOMPARE(log.lines, trouble.isEmpty() ? QStringList() : QStringList{image + ": " + trouble});
+        QCOMPARE(log.lines,
+                 trouble.isEmpty() ? QStringList() : QStringList{image + ": " + trouble});
         QCOMPARE(f.ui.boxTexts(), QStringList());
         QCOMPARE(entriesOf(temp), zbar ? QStringList{"zbarimg"} : QStringList());
     }

@@ -84,10 +84,12 @@ private slots:
         QCOMPARE(DecodeThoughtWorks(f.form, "/images/x.png"), expected);
         QVERIFY(!QFile::exists(program.filePath("saw-stale")));
         QVERIFY(QFile::exists(program.filePath("args.bin")));
-        QCOMPARE(readFile(program.filePath("Result.dec")), QByteArray("stale text of an earlier image"));
+        QCOMPARE(readFile(program.filePath("Result.dec")),
+                 QByteArray("stale text of an earlier image"));
         QVERIFY2(f.ui.boxes.isEmpty(), qPrintable(f.ui.boxTexts().join('\n')));
         QCOMPARE(f.bar.text(), QStringLiteral("Processing: x.png"));
-        const QString readerFolder = QString::fromUtf8(readFile(program.filePath("cwd.txt"))).trimmed();
+        const QString readerFolder =
+            QString::fromUtf8(readFile(program.filePath("cwd.txt"))).trimmed();
         const QString temp = QDir(TempFolder()).canonicalPath();
         QVERIFY2(readerFolder.startsWith(temp + "/reader-"), qPrintable(readerFolder));
         QVERIFY(!QFileInfo::exists(readerFolder));
