@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -155,6 +156,45 @@ private slots:
         QCOMPARE(entriesOf(shared), before);
         if (taken == "other's")
             QCOMPARE(entriesOf(name), QStringList());
+    }
+
+    // Not even the per-user folder can be had: the scan says so once, where
+    // it writes the barcode tool, and every image gets its row.
+    void noFolderAtAllIsReportedOnce()
+    {
+        const QString shared = work.filePath(QString("shared%1").arg(++count));
+        QVERIFY(QDir().mkdir(shared));
+        QVERIFY(QFile::link(work.path(), shared + "/quelmora-" + QString::number(::getuid())));
+        ::chmod(QFile::encodeName(shared).constData(), 01777);
+        qputenv("TEMP", QFile::encodeName(shared));
+        const QString perUser =
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/tmp";
+        QDir(perUser).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(perUser).path()));
+        QVERIFY(QFile::link(work.path(), perUser));
+        QVERIFY(QDir::setCurrent(work.path()));
+        const QStringList before = entriesOf(work.path());
+
+        SetProgramFolder(QStringLiteral(QUELMORA_PROGRAM_DIR));
+        FakeForm<> f;
+        for (int i = 0; i < 3; ++i)
+            f.images.append(qrImage(QString("image %1").arg(i), i % 2));
+        ScanRun run;
+        run.PushButton2_Click(f.form);
+        QFile::remove(perUser);
+
+        QVERIFY2(f.ui.boxes.size() == 2, qPrintable(f.ui.boxTexts().join("\n---\n")));
+        QVERIFY2(f.ui.boxes[0].text.startsWith("Unsafe temporary folder '" + perUser +
+                                               "': a symbolic link\r\n"
+                                               "in Tavrino2021/08/31.Form1.PushButton2_Click "
+                                               "at line 108\r\r"),
+                 qPrintable(f.ui.boxes[0].text));
+        QCOMPARE(f.ui.boxes[1].text, QString("Done."));
+        QCOMPARE(f.results.rowCount(), 3);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(f.results.cell(i, 2).startsWith("Unable to decode"));
+        // Nothing was written where the program happened to be.
+        QCOMPARE(entriesOf(work.path()).size(), before.size() + 3);
     }
 };
 
