@@ -1,7 +1,7 @@
 #include "AppError.h"
+#include "FileSizeLimit.h"
 #include "LocationTags.h"
 #include "ResultsForm.h"
-#include "FileSizeLimit.h"
 #include "TestEnvironment.h"
 #include "results/ResultsButtons.h"
 #include "results/SafeFileReplace.h"
