@@ -106,16 +106,19 @@ private slots:
     }
 
     // A relative TEMP holds for the whole scan, also after images that
-    // needed the reader: the program's current folder never changes.
+    // needed the reader: the program's current folder never changes. A
+    // relative image path reaches the reader as the same file.
     void relativeTempThroughAScan()
     {
         QVERIFY(QDir::setCurrent(work.path()));
         QVERIFY(QDir().mkdir("relative temp"));
         ::chmod("relative temp", 0700);
         qputenv("TEMP", "relative temp");
+        const QString relativeImage = QFileInfo(qrImage("relative name", true)).fileName();
         scanDecodesAll({{qrImage("only the reader", true), "only the reader"},
                         {qrImage("barcode tool", false), "barcode tool "},
-                        {qrImage("reader again", true), "reader again"}});
+                        {qrImage("reader again", true), "reader again"},
+                        {relativeImage, "relative name"}});
         QCOMPARE(QDir::currentPath(), work.path());
         QCOMPARE(entriesOf("relative temp"), QStringList());
     }
