@@ -105,6 +105,38 @@ private slots:
         QTRY_COMPARE(entriesOf(TempFolder()), QStringList());
     }
 
+    // A program folder the user cannot write (a system-wide install): the
+    // reader still gives its text, since it writes only in its own folder.
+    // Runs as an ordinary user, for whom permissions hold.
+    void programFolderNeedNotBeWritable()
+    {
+        const QString program = work.filePath("installed");
+        QVERIFY(QDir().mkdir(program));
+        QVERIFY(QFile::copy(QUELMORA_PROGRAM_DIR "/QRCode", program + "/QRCode"));
+        const QString image = qrImage("from a system install", true);
+        const QString temp = work.filePath("user temp");
+        QVERIFY(QDir().mkdir(temp));
+        if (OtherUser::available())
+            QVERIFY(OtherUser::give(temp));
+        ::chmod(QFile::encodeName(temp).constData(), 0700);
+        ::chmod(QFile::encodeName(program).constData(), 0555);
+        ::chmod(QFile::encodeName(image).constData(), 0644);
+        ::chmod(QFile::encodeName(work.path()).constData(), 0711);
+        qputenv("TEMP", QFile::encodeName(temp));
+        SetProgramFolder(program);
+
+        const QByteArray answer = RunInChild(
+            [&] {
+                FakeForm<> f;
+                const QString text = DecodeThoughtWorks(f.form, image);
+                return (text + "|" + f.ui.boxTexts().join(",")).toUtf8();
+            },
+            true);
+        ::chmod(QFile::encodeName(program).constData(), 0755);
+        QCOMPARE(answer, QByteArray("from a system install|"));
+        QCOMPARE(entriesOf(program), QStringList{"QRCode"});
+    }
+
     // A relative TEMP holds for the whole scan, also after images that
     // needed the reader: the program's current folder never changes. A
     // relative image path reaches the reader as the same file.
