@@ -133,7 +133,7 @@ private slots:
         writeFile(program.filePath("Result.dec"), "stale");
         SetProgramFolder(program.path());
         FormFixture f;
-        QCOMPARE(DecodeThoughtWorks(f.form, samplePath("qrcode-1/1.webp")), QString());
+        QCOMPARE(DecodeThoughtWorks(f.form, FixturePath(ZbarSample)), QString());
         QVERIFY(f.ui.boxes.isEmpty());
     }
 
@@ -141,11 +141,10 @@ private slots:
     void realReaderDecodes()
     {
         QTemporaryDir images;
-        const QString relative = QStringLiteral("qrcode-2/qr-inv-1.webp");
-        const QString path = copySample(relative, images.filePath("it's \"100%\" $x.webp"));
+        const QString path = copySample(ReaderSample, images.filePath("it's \"100%\" $x.webp"));
         SetProgramFolder(QStringLiteral(QUELMORA_PROGRAM_DIR));
         FormFixture f;
-        QCOMPARE(DecodeThoughtWorks(f.form, path), expectedSampleText(relative));
+        QCOMPARE(DecodeThoughtWorks(f.form, path), expectedSampleText(ReaderSample));
         QVERIFY(f.ui.boxes.isEmpty());
         QVERIFY(!QFile::exists(QStringLiteral(QUELMORA_PROGRAM_DIR "/Result.dec")));
     }
