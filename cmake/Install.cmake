@@ -11,7 +11,7 @@ set(QUELMORA_ICON_SIZES 16 22 24 32 48 64 128 256)
 # Before anything is written: note the folders this install creates, so that
 # uninstalling removes them again (and only them).
 install(CODE "
-  set(QUELMORA_CREATED_FOLDERS_FILE \"${CMAKE_BINARY_DIR}/install_created_folders.txt\")
+  set(QUELMORA_RECORDS_DIR \"${CMAKE_BINARY_DIR}\")
   set(QUELMORA_INSTALL_FOLDERS
     \"${QUELMORA_INSTALL_PROGRAM_DIR}/Samples\" bin share/applications share/metainfo
     share/man/man1 share/icons/hicolor/scalable/apps)
@@ -85,8 +85,6 @@ install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake")
 # cmake --build build --target uninstall removes what the last install wrote;
 # with DESTDIR set, what the last install wrote under that DESTDIR.
 add_custom_target(uninstall
-  COMMAND "${CMAKE_COMMAND}"
-    -D "QUELMORA_MANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt"
-    -D "QUELMORA_CREATED_FOLDERS_FILE=${CMAKE_BINARY_DIR}/install_created_folders.txt"
+  COMMAND "${CMAKE_COMMAND}" -D "QUELMORA_RECORDS_DIR=${CMAKE_BINARY_DIR}"
     -P "${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake"
   COMMENT "Removing the installed files of Quelmora")

@@ -4,8 +4,9 @@
 # stray result file of older versions is left in it; files the user put there
 # are kept, and so are the folders holding them.
 cmake_policy(VERSION 3.22)
-if(NOT QUELMORA_MANIFEST OR NOT EXISTS "${QUELMORA_MANIFEST}")
-  message(FATAL_ERROR "No ${QUELMORA_MANIFEST}: nothing was installed from this build.")
+include("${CMAKE_CURRENT_LIST_DIR}/InstallRecords.cmake")
+if(NOT EXISTS "${QUELMORA_INSTALLED_FILES_FILE}")
+  message(FATAL_ERROR "No ${QUELMORA_INSTALLED_FILES_FILE}: nothing was installed from this build.")
 endif()
 set(destdir "$ENV{DESTDIR}")
 
@@ -22,7 +23,7 @@ if(EXISTS "${QUELMORA_CREATED_FOLDERS_FILE}")
   endif()
 endif()
 
-file(STRINGS "${QUELMORA_MANIFEST}" installed)
+file(STRINGS "${QUELMORA_INSTALLED_FILES_FILE}" installed)
 foreach(path IN LISTS installed)
   set(path "${destdir}${path}")
   if(IS_SYMLINK "${path}" OR EXISTS "${path}")
@@ -53,4 +54,4 @@ foreach(folder IN LISTS folders)
     endif()
   endif()
 endforeach()
-file(REMOVE "${QUELMORA_CREATED_FOLDERS_FILE}")
+file(REMOVE "${QUELMORA_CREATED_FOLDERS_FILE}" "${QUELMORA_INSTALLED_FILES_FILE}")

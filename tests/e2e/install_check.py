@@ -87,6 +87,7 @@ def expected_files():
                    "share/applications/quelmora.desktop",
                    "share/icons/hicolor/scalable/apps/quelmora.svg",
                    "share/man/man1/quelmora.1.gz", "share/man/man1/quelmora-scan.1.gz",
+                   "share/doc/quelmora/changelog.Debian.gz", "share/doc/quelmora/copyright",
                    "share/metainfo/example.quelmora.Quelmora.metainfo.xml"]
                   + [f"share/icons/hicolor/{n}x{n}/apps/quelmora.png" for n in ICON_SIZES]
                   + [f"lib/quelmora/Samples/{name}" for name in SAMPLES])
@@ -173,7 +174,7 @@ def main():
     root = Path(tempfile.mkdtemp(prefix="quelmora-install-"))
     prefix = root / "pre fix $`x"
     home = root / "home"
-    records = [build / "install_manifest.txt", build / "install_created_folders.txt"]
+    records = [build / "install_files.txt", build / "install_created_folders.txt"]
     saved = {r: r.read_bytes() if r.exists() else None for r in records}
     session = None
     ok = False

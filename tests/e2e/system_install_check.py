@@ -40,7 +40,7 @@ def main():
         print("SKIP: not root, so no install can belong to root and be used by another user")
         return SKIP
     build = Path(args.build_dir)
-    records = [build / "install_manifest.txt", build / "install_created_folders.txt"]
+    records = [build / "install_files.txt", build / "install_created_folders.txt"]
     saved = {r: r.read_bytes() if r.exists() else None for r in records}
     root = Path(tempfile.mkdtemp(prefix="quelmora-system-install-"))
     os.chmod(root, 0o755)
