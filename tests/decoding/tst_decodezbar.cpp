@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -336,21 +337,28 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QList<int>>("lines");
         QTest::newRow("TEMP names no folder") << "missing" << QList<int>{114};
-        QTest::newRow("TEMP unsafe") << "unsafe" << QList<int>{100, 102, 104, 106, 108, 114, 120};
+        // Reported once; nothing runs, nothing at the file system's root is touched.
+        QTest::newRow("no safe folder at all") << "unsafe" << QList<int>{100};
     }
     void failingStepsAreReported()
     {
         QFETCH(QString, kind);
         QFETCH(QList<int>, lines);
+        QString perUser;
         if (kind == "missing") {
             qputenv("TEMP", QFile::encodeName(work.filePath("no such folder")));
         } else {
-            // Open to everyone, and the private subfolder is a planted link.
+            // Open to everyone, the private subfolder a planted link, and the
+            // per-user folder to fall back on a link too.
             const QString shared = work.filePath("shared");
             QVERIFY(QDir().mkpath(shared));
             ::chmod(QFile::encodeName(shared).constData(), 01777);
             QFile::link(work.path(), shared + QString("/quelmora-%1").arg(::getuid()));
             qputenv("TEMP", QFile::encodeName(shared));
+            perUser = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/tmp";
+            QDir(perUser).removeRecursively();
+            QVERIFY(QDir().mkpath(QFileInfo(perUser).path()));
+            QVERIFY(QFile::link(work.path(), perUser));
         }
         FakeForm<> f;
         QCOMPARE(DecodeZbar(f.form, PlainSample), QString());
@@ -367,6 +375,8 @@ private slots:
         }
         QVERIFY(!QFile::exists("/Result.dec"));
         QVERIFY(!QFile::exists("/zbar.sh"));
+        if (!perUser.isEmpty())
+            QFile::remove(perUser);
     }
 
     // A tool that runs past five seconds: the runner gets the bar's text,
