@@ -45,7 +45,8 @@ LoadedImage DecodePng(FileBytes file)
         return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable PNG");
     }
     png_set_read_fn(png, &reader, ReadFromMemory);
-    png_set_user_limits(png, MaxImageSide, MaxImageSide);
+    // Our own size check below answers "too large", not libpng.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_malloc_max(png, 64 * 1024 * 1024);
     png_read_info(png, info);
 
