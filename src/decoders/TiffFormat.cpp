@@ -4,10 +4,60 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 
 namespace
 {
+
+// libtiff brings six more libraries (Lerc, zstd, lzma, JBIG, ...) that every
+// start would load; it is loaded only when a TIFF file comes.
+struct TiffLibrary {
+    decltype(&TIFFOpenOptionsAlloc) openOptionsAlloc = nullptr;
+    decltype(&TIFFOpenOptionsFree) openOptionsFree = nullptr;
+    decltype(&TIFFOpenOptionsSetMaxSingleMemAlloc) setMaxSingleMemAlloc = nullptr;
+    decltype(&TIFFOpenOptionsSetErrorHandlerExtR) setErrorHandler = nullptr;
+    decltype(&TIFFOpenOptionsSetWarningHandlerExtR) setWarningHandler = nullptr;
+    decltype(&TIFFClientOpenExt) clientOpen = nullptr;
+    decltype(&TIFFClose) close = nullptr;
+    decltype(&TIFFGetField) getField = nullptr;
+    decltype(&TIFFGetFieldDefaulted) getFieldDefaulted = nullptr;
+    decltype(&TIFFRGBAImageOK) rgbaImageOk = nullptr;
+    decltype(&TIFFReadRGBAImageOriented) readRgbaImage = nullptr;
+    decltype(&TIFFReadDirectory) readDirectory = nullptr;
+    bool loaded = false;
+};
+
+template <typename Function> bool Resolve(void* handle, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(::dlsym(handle, name));
+    return function != nullptr;
+}
+
+// Loaded once per process and kept: the handle is never closed.
+const TiffLibrary& Tiff()
+{
+    static const TiffLibrary library = [] {
+        TiffLibrary l;
+        void* handle = ::dlopen("libtiff.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return l;
+        l.loaded = Resolve(handle, "TIFFOpenOptionsAlloc", l.openOptionsAlloc) &&
+                   Resolve(handle, "TIFFOpenOptionsFree", l.openOptionsFree) &&
+                   Resolve(handle, "TIFFOpenOptionsSetMaxSingleMemAlloc", l.setMaxSingleMemAlloc) &&
+                   Resolve(handle, "TIFFOpenOptionsSetErrorHandlerExtR", l.setErrorHandler) &&
+                   Resolve(handle, "TIFFOpenOptionsSetWarningHandlerExtR", l.setWarningHandler) &&
+                   Resolve(handle, "TIFFClientOpenExt", l.clientOpen) &&
+                   Resolve(handle, "TIFFClose", l.close) &&
+                   Resolve(handle, "TIFFGetField", l.getField) &&
+                   Resolve(handle, "TIFFGetFieldDefaulted", l.getFieldDefaulted) &&
+                   Resolve(handle, "TIFFRGBAImageOK", l.rgbaImageOk) &&
+                   Resolve(handle, "TIFFReadRGBAImageOriented", l.readRgbaImage) &&
+                   Resolve(handle, "TIFFReadDirectory", l.readDirectory);
+        return l;
+    }();
+    return library;
+}
 
 struct Reader {
     FileBytes file;
@@ -52,7 +102,7 @@ int Quiet(TIFF*, void*, const char*, const char*, va_list)
 }
 
 struct CloseTiff {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+    void operator()(TIFF* tiff) const { Tiff().close(tiff); }
 };
 
 LoadedImage Unreadable()
@@ -66,8 +116,8 @@ LoadedImage Unreadable()
 bool PlausibleSamples(TIFF* tiff)
 {
     std::uint16_t samples = 1, bits = 1;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    Tiff().getFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    Tiff().getFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     return samples >= 1 && samples <= 8 && bits >= 1 && bits <= 64 && samples * bits <= 256;
 }
 
@@ -75,27 +125,30 @@ bool PlausibleSamples(TIFF* tiff)
 
 LoadedImage DecodeTiff(FileBytes file, Frames frames)
 {
+    const TiffLibrary& lib = Tiff();
+    if (!lib.loaded)
+        return LoadFailure(ExitUnreadable, "cannot decode the image: libtiff is missing");
     Reader reader{file};
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, MaxDecoderAllocation);
-    TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
-    std::unique_ptr<TIFF, CloseTiff> tiff(TIFFClientOpenExt("image", "rm", &reader, ReadProc,
-                                                            WriteProc, SeekProc, CloseProc,
-                                                            SizeProc, nullptr, nullptr, options));
-    TIFFOpenOptionsFree(options);
+    TIFFOpenOptions* options = lib.openOptionsAlloc();
+    lib.setMaxSingleMemAlloc(options, MaxDecoderAllocation);
+    lib.setErrorHandler(options, Quiet, nullptr);
+    lib.setWarningHandler(options, Quiet, nullptr);
+    std::unique_ptr<TIFF, CloseTiff> tiff(lib.clientOpen("image", "rm", &reader, ReadProc,
+                                                         WriteProc, SeekProc, CloseProc, SizeProc,
+                                                         nullptr, nullptr, options));
+    lib.openOptionsFree(options);
     if (!tiff)
         return Unreadable();
 
     LoadedImage result;
     do {
         std::uint32_t width = 0, height = 0;
-        TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-        TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+        lib.getField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+        lib.getField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
         if (!SizeAccepted(width, height))
             return TooLarge(width, height);
         char message[1024] = "";
-        if (!PlausibleSamples(tiff.get()) || !TIFFRGBAImageOK(tiff.get(), message))
+        if (!PlausibleSamples(tiff.get()) || !lib.rgbaImageOk(tiff.get(), message))
             break;
         Bitmap& bitmap = result.frames.emplace_back();
         bitmap.width = int(width);
@@ -103,19 +156,19 @@ LoadedImage DecodeTiff(FileBytes file, Frames frames)
         std::uint16_t extra = 0;
         std::uint16_t* extraTypes = nullptr;
         bitmap.hasAlpha =
-            TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0;
+            lib.getField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0;
         bitmap.pixels.resize(std::size_t(width) * height * 4);
         // Each pixel as R, G, B, A bytes in memory: the little-endian ABGR
         // words libtiff fills.
-        if (!TIFFReadRGBAImageOriented(tiff.get(), width, height,
-                                       reinterpret_cast<std::uint32_t*>(bitmap.pixels.data()),
-                                       ORIENTATION_TOPLEFT, 0)) {
+        if (!lib.readRgbaImage(tiff.get(), width, height,
+                               reinterpret_cast<std::uint32_t*>(bitmap.pixels.data()),
+                               ORIENTATION_TOPLEFT, 0)) {
             result.frames.pop_back();
             break;
         }
         if (frames == Frames::First)
             break;
-    } while (TIFFReadDirectory(tiff.get()));
+    } while (lib.readDirectory(tiff.get()));
     if (result.frames.empty())
         return Unreadable();
     result.status = ExitDecoded;

@@ -78,6 +78,7 @@ ZbarAnswer ScanWithZbar(const std::string& path, const std::vector<std::string>&
                         std::string* error)
 {
     std::unique_ptr<zbar_image_scanner_t, DestroyScanner> scanner(zbar_image_scanner_create());
+    zbar_image_scanner_request_dbus(scanner.get(), 0);
     for (const std::string& setting : settings)
         if (zbar_image_scanner_parse_config(scanner.get(), setting.c_str()) != 0) {
             if (error)
