@@ -2,6 +2,7 @@
 #include "ImageLimits.h"
 
 #include <cstdio>
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include <csetjmp>
@@ -15,6 +16,7 @@ constexpr int MaxScans = 200;
 struct ErrorJump {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    bool endedEarly = false;
 };
 
 void Fail(j_common_ptr cinfo)
@@ -22,7 +24,13 @@ void Fail(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<ErrorJump*>(cinfo->err)->jump, 1);
 }
 
-void Quiet(j_common_ptr, int) {}
+void NoteWarnings(j_common_ptr cinfo, int level)
+{
+    auto* error = reinterpret_cast<ErrorJump*>(cinfo->err);
+    if (level < 0 &&
+        (error->base.msg_code == JWRN_JPEG_EOF || error->base.msg_code == JWRN_HIT_MARKER))
+        error->endedEarly = true;
+}
 
 void CountScans(j_common_ptr cinfo)
 {
@@ -52,7 +60,7 @@ LoadedImage DecodeJpeg(FileBytes file)
     jpeg_progress_mgr progress{};
     cinfo.err = jpeg_std_error(&error.base);
     error.base.error_exit = Fail;
-    error.base.emit_message = Quiet;
+    error.base.emit_message = NoteWarnings;
     // Outlives the jump: set before it, read after it.
     LoadedImage* result = new LoadedImage;
     std::vector<std::uint8_t>* cmykRow = new std::vector<std::uint8_t>;
@@ -92,6 +100,13 @@ LoadedImage DecodeJpeg(FileBytes file)
         JSAMPROW row = cmyk ? cmykRow->data() : bitmap.row(y);
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
             break;
+        if (error.endedEarly && std::int64_t(bitmap.width) * bitmap.height > MaxTruncatedPixels) {
+            jpeg_destroy_decompress(&cinfo);
+            delete cmykRow;
+            delete result;
+            return LoadFailure(ExitUnreadable,
+                               "cannot decode the image: the file ends inside a large image");
+        }
         if (cmyk)
             CmykToRgba(cmykRow->data(), bitmap.row(y), bitmap.width);
     }
