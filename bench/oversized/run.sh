@@ -21,7 +21,7 @@ measure() {
   if /usr/bin/time -f "%e %M" -o "$work/time" timeout -s KILL "$limit" "$@" \
     >/dev/null 2>&1; then status=0; else status=$?; fi
   [ "$status" -eq 137 ] && status=killed
-  awk -v s="$status" '{ printf "%s %.2f %.0f", s, $1, $2 / 1024 }' "$work/time"
+  tail -n 1 "$work/time" | awk -v s="$status" '{ printf "%s %.2f %.0f", s, $1, $2 / 1024 }'
 }
 
 printf '%-34s %5s | %-22s | %-22s | %-22s\n' "case" "bytes" "QRCode before" \
