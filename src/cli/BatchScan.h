@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ImageOutcome.h"
+
+#include <QByteArray>
+#include <functional>
+
+class InputSource;
+class MessageChannel;
+
+struct BatchSettings {
+    int workers = 1;
+    int imageLimitSeconds = 60;
+    QByteArray workerProgram; // this program, started with the worker argument
+};
+
+struct BatchCounts {
+    qint64 images = 0;
+    qint64 decoded = 0;
+    qint64 noCode = 0;
+    qint64 missing = 0; // not present, or present but not readable
+    qint64 errors = 0;  // a decoder crashed or ran past the image limit
+};
+
+enum class BatchEnd { Complete, OutputFailed, Interrupted, WorkersFailed };
+
+// Decodes the images of source in worker processes, several at a time, and
+// hands each outcome to deliver in input order as soon as all before it are
+// out; only a bounded window of images is in flight or waiting, however many
+// there are. A worker that crashes or runs past the image limit costs that
+// image only: it is named on messages, the worker is replaced, and when the
+// barcode tool's way was what failed, the reader's way still gets its turn,
+// as in the window. deliver returns false to stop (the output failed).
+BatchEnd RunBatchScan(InputSource& source, const BatchSettings& settings, MessageChannel& messages,
+                      const std::function<bool(const ImageOutcome&)>& deliver, BatchCounts& counts);
+
+// Set from a signal handler: stop as soon as possible.
+void RequestBatchStop();
