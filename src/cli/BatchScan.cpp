@@ -337,6 +337,7 @@ void Engine::workerFailed(Worker& worker, const QString& reason)
 {
     Task task = std::move(worker.task);
     worker.busy = false;
+    ++m_counts.decoderFailures;
     const QString name = m_messages.shown(task.item.given);
     if ((task.steps & WorkerProtocol::Zbar) && !worker.gotZbar) {
         // As in the window: the barcode tool gave nothing, so the reader reads.

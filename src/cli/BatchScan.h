@@ -18,8 +18,9 @@ struct BatchCounts {
     qint64 images = 0;
     qint64 decoded = 0;
     qint64 noCode = 0;
-    qint64 missing = 0; // not present, or present but not readable
-    qint64 errors = 0;  // a decoder crashed or ran past the image limit
+    qint64 missing = 0;         // not present, or present but not readable
+    qint64 errors = 0;          // not decoded after a decoder crashed or ran past the image limit
+    qint64 decoderFailures = 0; // every such failure, also when the other decoder then read it
 };
 
 enum class BatchEnd { Complete, OutputFailed, Interrupted, WorkersFailed };

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -78,6 +79,26 @@ void SetWorkerLimits()
     ::setrlimit(RLIMIT_CORE, &limit);
 }
 
+// Fault injection for the tests of the supervision: a decoder that crashes or
+// hangs on one image cannot be had on demand otherwise.
+// QUELMORA_SCAN_FAULT="crash:NAME", "hang:NAME" or "crash-reader:NAME": the
+// worker dies of SIGSEGV, or sleeps, in that step of the image named NAME.
+void InjectFault(const char* step, const QByteArray& path)
+{
+    static const QByteArray fault = qgetenv("QUELMORA_SCAN_FAULT");
+    if (fault.isEmpty())
+        return;
+    const int colon = fault.indexOf(':');
+    const QByteArray action = fault.left(colon);
+    if (colon < 0 || !path.endsWith("/" + fault.mid(colon + 1)))
+        return;
+    if (action == QByteArray("crash") + step)
+        ::raise(SIGSEGV);
+    if (action == QByteArray("hang") + step)
+        for (;;)
+            ::pause();
+}
+
 // The file must be readable for either decoder to see it; the scan run's own
 // test only asked whether it is present.
 QByteArray UnreadableReason(const QByteArray& path)
@@ -121,6 +142,7 @@ int RunBatchWorker(int limitSeconds)
         bool decoded = false;
         if (steps & WorkerProtocol::Zbar) {
             LimitProcessorTimeFromNow(limitSeconds);
+            InjectFault("", path);
             const decoders::ZbarAnswer zbar = decoders::ScanWithZbar(native);
             QByteArray reply("Z");
             WorkerProtocol::AppendInt(reply, zbar.status);
@@ -131,6 +153,7 @@ int RunBatchWorker(int limitSeconds)
         }
         if (!decoded && (steps & WorkerProtocol::Reader)) {
             LimitProcessorTimeFromNow(limitSeconds);
+            InjectFault("-reader", path);
             const decoders::ReaderAnswer reader = decoders::ReadWithReader(native);
             QByteArray reply("R");
             WorkerProtocol::AppendInt(reply, reader.status);

@@ -50,7 +50,10 @@ void InstallStopHandlers()
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+    // A closed pipe or a file-size limit makes a write fail, which is then
+    // reported, rather than ending the program without a word.
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 // The decoders the window runs inherit standard error and chatter on it
@@ -91,7 +94,7 @@ QByteArray ThisProgram()
 
 int ExitStatusOf(const BatchCounts& counts, int errorReports, int inputFailures)
 {
-    if (counts.errors > 0 || errorReports > 0)
+    if (counts.errors > 0 || counts.decoderFailures > 0 || errorReports > 0)
         return ExitDecoderFailure;
     if (counts.missing > 0 || inputFailures > 0)
         return ExitSomeMissing;
@@ -188,6 +191,9 @@ int main(int argc, char* argv[])
 
     if (counts.images == 0) {
         output->abandon();
+        // Every image named was refused (and said so).
+        if (counts.errors > 0)
+            return ExitDecoderFailure;
         messages.error(QStringLiteral("no images to scan (You forgot to add QR Code images.)"));
         return ExitUsage;
     }
