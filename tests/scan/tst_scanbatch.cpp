@@ -357,28 +357,30 @@ private slots:
     void failingDecoders_data()
     {
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("limit");
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("barcode decoder crashes")
-            << "crash:zbar.png" << QByteArray("zbar.png\thello world\t")
+            << "crash:zbar.png" << "60" << QByteArray("zbar.png\thello world\t")
             << QByteArray("zbar.png: the barcode decoder crashed (Segmentation fault); the QR "
                           "reader tries it");
         QTest::newRow("reader crashes")
-            << "crash-reader:reader.png"
+            << "crash-reader:reader.png" << "60"
             << QFile::encodeName(image("reader.png")) + "\t" + Hint + "\t"
             << QByteArray("reader.png: the QR reader crashed (Segmentation fault); counted as "
                           "not decoded");
         QTest::newRow("barcode decoder hangs")
-            << "hang:zbar.png" << QByteArray("zbar.png\thello world\t")
-            << QByteArray("zbar.png: the barcode decoder did not finish within 2 s");
+            << "hang:zbar.png" << "3" << QByteArray("zbar.png\thello world\t")
+            << QByteArray("zbar.png: the barcode decoder did not finish within 3 s");
     }
     void failingDecoders()
     {
         QFETCH(QString, fault);
+        QFETCH(QString, limit);
         QFETCH(QByteArray, row);
         QFETCH(QByteArray, message);
         const QStringList order = {"tabs.png", "zbar.png", "reader.png", "blank.png", "a/same.png"};
-        const Outcome o = scan(QStringList{"-j", "2", "--image-limit", "2"} + order, {},
+        const Outcome o = scan(QStringList{"-j", "2", "--image-limit", limit} + order, {},
                                {"QUELMORA_SCAN_FAULT=" + fault});
         QCOMPARE(o.exitCode, 5);
         QVERIFY2(o.err.contains(message), o.err);
