@@ -8,6 +8,7 @@
 #include "LiteralProgressBar.h"
 #include "PointerRules.h"
 #include "QtUiServices.h"
+#include "WholeTextToolTips.h"
 #include "imagelist/AddFilesButton.h"
 #include "imagelist/FolderButton.h"
 #include "imagelist/SampleImages.h"
@@ -67,6 +68,10 @@ void setUpList(QTreeWidget* list, const char* name, const QString& tooltip)
     // Widths are what the start-up sets; the user drags them wider.
     list->header()->setStretchLastSection(false);
     list->viewport()->setMouseTracking(true);
+    // A long path keeps its file name in view, and a cell's tooltip shows
+    // its whole text.
+    list->setTextElideMode(Qt::ElideMiddle);
+    list->setItemDelegate(new WholeTextToolTips(list));
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "QtUiServices.h"
 
+#include "AnyFilesOpenDialog.h"
 #include "CopyableMessageBox.h"
 
 #include <QClipboard>
@@ -53,17 +54,15 @@ QString QtUiServices::showInputBox(const QString& prompt, const QString& title,
 
 QStringList QtUiServices::openFileDialog(const FileDialogRequest& request)
 {
-    QFileDialog dialog(m_owner, request.title);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
-                                           : QFileDialog::ExistingFile);
+    // Chosen files need not exist: they are added all the same.
+    AnyFilesOpenDialog dialog(m_owner, request.title, request.multiSelect);
     if (!request.qtFilter.isEmpty())
         dialog.setNameFilter(request.qtFilter);
     if (!request.initialName.isEmpty())
         dialog.selectFile(request.initialName);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles();
+    return dialog.chosenFiles();
 }
 
 QString QtUiServices::saveFileDialog(const FileDialogRequest& request)

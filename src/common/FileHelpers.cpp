@@ -56,13 +56,15 @@ QString FileNameOf(const QString& path)
 void DeleteFileQuietly(UiServices& ui, const QString& path)
 {
     ui.pumpEvents();
-    const QByteArray native = QFile::encodeName(path);
-    if (path.isEmpty() || ::unlink(native.constData()) == 0)
+    if (path.isEmpty())
         return;
-    // Second try by force: a read-only file whose permissions forbid the
-    // removal. Its failure is ignored, as the helper promises to stay quiet.
-    ::chmod(native.constData(), S_IRUSR | S_IWUSR);
-    ::unlink(native.constData());
+    // One try only. The forced second try exists for read-only files, which
+    // on Linux go anyway: removing a name needs permission on its folder,
+    // never on the file. What makes this try fail (a folder, no right to
+    // change the folder, a read-only file system) no second try can mend,
+    // and changing permissions first would follow a link to its target or
+    // take the enter right from a folder. A failure is ignored: quiet helper.
+    ::unlink(QFile::encodeName(path).constData());
 }
 
 QString ReadWholeFile(const QString& path)

@@ -16,7 +16,7 @@ bool PlainFileExists(const QString& path);
 bool PlainFileExists(const QByteArray& nativePath);
 // The text after the last "/"; the whole text when there is none.
 QString FileNameOf(const QString& path);
-// Lets events run, deletes the one file, tries once more by force; never fails.
+// Lets events run, deletes the one file (changing nothing else); never fails.
 void DeleteFileQuietly(UiServices& ui, const QString& path);
 // "" when the file is missing, "empty file" for a 0-byte file, UTF-16LE when the
 // first byte is 0xFF or 0xFE (the mark stays), else the locale's 8-bit encoding.

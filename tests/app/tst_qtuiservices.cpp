@@ -1,6 +1,7 @@
 #include "QtUiServices.h"
 #include "TestEnvironment.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -200,11 +201,13 @@ private slots:
     {
         QFETCH(bool, multiSelect);
         QVERIFY(touch(folder.path() + "/a.png") && touch(folder.path() + "/b b.png"));
-        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        QAbstractItemView::SelectionMode picking = QAbstractItemView::NoSelection;
         whenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
-            mode = dialog->fileMode();
+            auto* list = dialog->findChild<QAbstractItemView*>("listView");
+            QVERIFY(list);
+            picking = list->selectionMode();
             dialog->setDirectory(folder.path());
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
             QVERIFY(name);
@@ -216,7 +219,8 @@ private slots:
         request.qtFilter = "All Pictures (*.bmp *.jpg *.gif *.png)";
         request.multiSelect = multiSelect;
         const QStringList chosen = ui.openFileDialog(request);
-        QCOMPARE(mode, multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        QCOMPARE(picking, multiSelect ? QAbstractItemView::ExtendedSelection
+                                      : QAbstractItemView::SingleSelection);
         QCOMPARE(chosen, multiSelect
                              ? QStringList({folder.path() + "/a.png", folder.path() + "/b b.png"})
                              : QStringList({folder.path() + "/b b.png"}));

@@ -8,8 +8,11 @@ moves the pointer, clicks and types; python3-xlib looks at the windows. The
 texts of message boxes are read as a user can take them: Ctrl+C copies a box's
 title, text and buttons to the clipboard, as on Windows.
 
-    e2e.py SCENARIO --program-dir DIR [--drag-source EXE] [--qr-samples DIR]
+    e2e.py SCENARIO --program-dir DIR --made-fixtures DIR [--drag-source EXE]
            [--fixtures DIR] [--artifacts DIR]
+
+--made-fixtures names the images the build makes (tests/fixtures/make-fixtures.py);
+--fixtures the ones kept in the repository.
 
 On a failure the screen is saved as SCENARIO-failure.png in the artifacts
 folder and the temporary folder is kept.
@@ -540,7 +543,7 @@ def scenario_main_road(s):
     shutil.copy(samples / "09-light-on-dark.png", scans / "it's light on dark.png")
     shutil.copy(fixtures / "office-hours.png", scans / "office-hours.png")
     shutil.copy(fixtures / "equals.png", scans / "equals.png")
-    shutil.copy(Path(s.args.qr_samples) / "qrcode-2" / "qr-model-1.png", scans / "qr-model-1.png")
+    shutil.copy(Path(s.args.made_fixtures) / "unreadable.png", scans / "unreadable.png")
     shutil.copy(samples / "05-small.png", scans / "gone.png")
     shutil.copy(samples / "04-accents.jpg", scans / "accents.jpg")
     shutil.copy(samples / "06-turned.png", scans / "2021" / "06-turned.png")
@@ -554,7 +557,7 @@ def scenario_main_road(s):
         "equals.png": '=HYPERLINK("https://www.quelmora.example/") a=b==c ',
         "06-turned.png": as_zbar_reads_it(manifest["06-turned.png"][1]),
     }
-    failed = {"qr-model-1.png": HINT, "gone.png": NOT_FOUND}
+    failed = {"unreadable.png": HINT, "gone.png": NOT_FOUND}
     order = listed_files(scans, ".png") + listed_files(scans / "2021", ".png")
     rows = []
     for path in order:
@@ -714,7 +717,7 @@ def make_batch(s, count):
     batch = s.root / "Batch"
     batch.mkdir()
     easy = s.program_dir / "Samples" / "01-clean.png"
-    hard = Path(s.args.qr_samples) / "qrcode-2" / "qr-model-1.png"
+    hard = Path(s.args.made_fixtures) / "unreadable.png"
     decodes = {}
     for i in range(count):
         name = f"image-{i:02}.png"
@@ -799,7 +802,7 @@ def main():
     here = Path(__file__).resolve().parent
     parser.add_argument("--fixtures", default=str(here / "fixtures"))
     parser.add_argument("--source-samples", default=str(here.parent.parent / "Samples"))
-    parser.add_argument("--qr-samples", default=str(here.parent.parent.parent / "shared" / "qr-samples"))
+    parser.add_argument("--made-fixtures", required=True)
     parser.add_argument("--artifacts", default=".")
     args = parser.parse_args()
 
