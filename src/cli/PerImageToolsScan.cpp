@@ -10,9 +10,31 @@
 #include "decoding/ScanRun.h"
 
 #include <QList>
+#include <QSet>
 
 namespace
 {
+// The decoder methods' word on a tool that did not end well for an image:
+// said on the message channel, and the image counts as an error.
+class TroubleOnMessages : public ToolTrouble
+{
+public:
+    explicit TroubleOnMessages(MessageChannel& messages) : m_messages(messages) {}
+    void report(const QString& imagePath, const QString& what) override
+    {
+        m_messages.error(m_messages.shown(imagePath.toUtf8()) + QStringLiteral(": ") + what);
+        m_images.insert(imagePath);
+        ++m_count;
+    }
+    bool troubled(const QString& imagePath) const { return m_images.contains(imagePath); }
+    int count() const { return m_count; }
+
+private:
+    MessageChannel& m_messages;
+    QSet<QString> m_images;
+    int m_count = 0;
+};
+
 // What a row of the scan run says about its image: a file not present and an
 // image that did not decode stand by their full path (never their bare name,
 // since every listed path is absolute), with the run's own texts.
@@ -33,6 +55,8 @@ bool RunPerImageToolsScan(InputSource& source, ConsoleUiServices& ui, ConsoleSta
 {
     MemoryForm memory(ui);
     FormContext form = memory.with(bar);
+    TroubleOnMessages trouble(messages);
+    form.toolTrouble = &trouble;
     QList<InputItem> items;
     InputItem item;
     while (source.next(item)) {
@@ -62,6 +86,11 @@ bool RunPerImageToolsScan(InputSource& source, ConsoleUiServices& ui, ConsoleSta
             outcome.rowName = name.toUtf8();
             outcome.rowText = memory.results.cell(i + 1, 2);
             outcome.status = StatusOfRow(name, outcome.rowText, QString::fromUtf8(outcome.path));
+            if (outcome.status == ImageOutcome::Status::NoCode &&
+                trouble.troubled(QString::fromUtf8(outcome.path))) {
+                outcome.status = ImageOutcome::Status::Error;
+                outcome.error = QStringLiteral("a decoder did not end well");
+            }
         } else {
             // A row the run could not append (reported already).
             outcome.status = ImageOutcome::Status::Error;
@@ -91,5 +120,6 @@ bool RunPerImageToolsScan(InputSource& source, ConsoleUiServices& ui, ConsoleSta
         if (!deliver(outcome))
             return false;
     }
+    counts.decoderFailures += trouble.count();
     return true;
 }
