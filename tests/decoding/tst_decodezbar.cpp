@@ -117,9 +117,10 @@ private slots:
         QCOMPARE(std::size(BarcodeToolFiles), size_t(1));
         QCOMPARE(BarcodeToolFiles[0].resourceId, 101);
         QCOMPARE(QString(BarcodeToolFiles[0].literal), QString("/zbarimg"));
-        QFile system("/usr/bin/zbarimg");
-        QVERIFY(system.open(QIODevice::ReadOnly));
-        QCOMPARE(LoadCustomResource(101), system.readAll());
+        // Our own barcode tool, as built.
+        QFile built(QStringLiteral(QUELMORA_BARCODE_TOOL));
+        QVERIFY(built.open(QIODevice::ReadOnly));
+        QCOMPARE(LoadCustomResource(101), built.readAll());
         QVERIFY_THROWS_EXCEPTION(AppError, LoadCustomResource(102));
 
         const QString temp = freshTemp();

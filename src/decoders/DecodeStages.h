@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QImage>
-#include <QRect>
+#include "Geometry.h"
+#include "PixelImage.h"
 
 #include <functional>
 #include <string>
@@ -9,7 +9,7 @@
 
 struct FoundCode {
     std::string text; // UTF-8
-    QRect bounds;     // in the coordinates of the loaded image
+    Rect bounds;      // in the coordinates of the loaded image
 };
 
 struct DecodeOutcome {
@@ -25,4 +25,4 @@ std::vector<std::string> DecodeStageNames();
 using StageFilter = std::function<bool(const std::string& name, bool spare)>;
 
 // Runs the attempts that `enabled` accepts until one finds a code.
-DecodeOutcome DecodeQrCodes(const QImage& image, const StageFilter& enabled);
+DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled);

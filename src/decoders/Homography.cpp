@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-std::optional<Homography> Homography::FromQuads(const std::array<QPointF, 4>& from,
-                                                const std::array<QPointF, 4>& to)
+std::optional<Homography> Homography::FromQuads(const std::array<PointF, 4>& from,
+                                                const std::array<PointF, 4>& to)
 {
     // Eight equations in the eight unknowns h0..h7 (h8 = 1).
     double a[8][9] = {};
@@ -39,7 +39,7 @@ std::optional<Homography> Homography::FromQuads(const std::array<QPointF, 4>& fr
     return h;
 }
 
-QPointF Homography::map(QPointF p) const
+PointF Homography::map(PointF p) const
 {
     const double w = m_[6] * p.x() + m_[7] * p.y() + m_[8];
     return {(m_[0] * p.x() + m_[1] * p.y() + m_[2]) / w,

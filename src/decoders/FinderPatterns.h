@@ -2,14 +2,14 @@
 
 #include "GreyField.h"
 
-#include <QPointF>
+#include "Geometry.h"
 
 #include <vector>
 
 // The three corner squares of a QR code, found by their 1:1:3:1:1 profile
 // across and down, without any help from zxing.
 struct FinderCandidate {
-    QPointF center;
+    PointF center;
     double moduleSize = 0; // pixels
     int hits = 0;          // scan lines that crossed it
 };
@@ -20,7 +20,7 @@ void FindFinderCandidates(const BitImage& dark, std::vector<FinderCandidate>& fo
 // Three candidates laid out as the corners of one code: top-left at the right
 // angle, top-right and bottom-left so that the code reads unmirrored.
 struct FinderTriple {
-    QPointF topLeft, topRight, bottomLeft;
+    PointF topLeft, topRight, bottomLeft;
     double moduleSize = 0;
 };
 

@@ -64,10 +64,10 @@ Profile CrossCheck(const BitImage& image, int x, int y, int dx, int dy, int maxR
     return {(centreFwd - centreBack + 1) / 2.0, runs[0] + runs[1] + runs[2] + runs[3] + runs[4]};
 }
 
-void Merge(std::vector<FinderCandidate>& found, QPointF center, double moduleSize)
+void Merge(std::vector<FinderCandidate>& found, PointF center, double moduleSize)
 {
     for (FinderCandidate& c : found) {
-        const QPointF d = c.center - center;
+        const PointF d = c.center - center;
         if (std::hypot(d.x(), d.y()) < 2 * c.moduleSize && moduleSize < 2 * c.moduleSize &&
             c.moduleSize < 2 * moduleSize) {
             c.center = (c.center * c.hits + center) / (c.hits + 1);
@@ -109,7 +109,7 @@ void FindFinderCandidates(const BitImage& image, std::vector<FinderCandidate>& f
             const Profile across = CrossCheck(image, cx, cy, 1, 0, 2 * total);
             if (across.size == 0)
                 continue;
-            Merge(found, QPointF(cx + across.center + 0.5, y + down.center + 0.5),
+            Merge(found, PointF(cx + across.center + 0.5, y + down.center + 0.5),
                   (across.size + down.size) / 14.0);
         }
     }
@@ -145,8 +145,8 @@ std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidat
                 if (sizeMax > 1.8 * sizeMin)
                     continue;
                 // The corner opposite the longest side is the top-left one.
-                auto dist2 = [](QPointF a, QPointF b) {
-                    const QPointF d = a - b;
+                auto dist2 = [](PointF a, PointF b) {
+                    const PointF d = a - b;
                     return d.x() * d.x() + d.y() * d.y();
                 };
                 std::array<double, 3> opposite{dist2(c[1]->center, c[2]->center),
@@ -163,7 +163,7 @@ std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidat
                 if (std::min(legA, legB) < 10 * moduleSize ||
                     std::max(legA, legB) > 1.6 * std::min(legA, legB))
                     continue;
-                const QPointF va = a->center - tl->center, vb = b->center - tl->center;
+                const PointF va = a->center - tl->center, vb = b->center - tl->center;
                 const double cosine = (va.x() * vb.x() + va.y() * vb.y()) / (legA * legB);
                 if (std::abs(cosine) > 0.45) // about 63 to 117 degrees
                     continue;
@@ -177,7 +177,7 @@ std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidat
     std::sort(scored.begin(), scored.end(),
               [](const Scored& x, const Scored& y) { return x.badness < y.badness; });
     std::vector<FinderTriple> triples;
-    auto near = [](QPointF a, QPointF b, double module) {
+    auto near = [](PointF a, PointF b, double module) {
         return std::hypot(a.x() - b.x(), a.y() - b.y()) < 2 * module;
     };
     for (const Scored& s : scored) {

@@ -4,12 +4,12 @@
 #include <array>
 #include <cmath>
 
-GreyField::GreyField(const QImage& grey) : m_grey(grey)
+GreyField::GreyField(const GreyImage& grey) : m_grey(&grey)
 {
     const int w = width(), h = height();
     m_integral.assign(std::size_t(w + 1) * (h + 1), 0);
     for (int y = 0; y < h; ++y) {
-        const uchar* row = m_grey.constScanLine(y);
+        const std::uint8_t* row = m_grey->row(y);
         std::int64_t rowSum = 0;
         for (int x = 0; x < w; ++x) {
             rowSum += row[x];
@@ -19,7 +19,7 @@ GreyField::GreyField(const QImage& grey) : m_grey(grey)
     }
 }
 
-double GreyField::sample(QPointF p) const
+double GreyField::sample(PointF p) const
 {
     const double fx = std::clamp(p.x() - 0.5, 0.0, double(width() - 1));
     const double fy = std::clamp(p.y() - 0.5, 0.0, double(height() - 1));
@@ -31,7 +31,7 @@ double GreyField::sample(QPointF p) const
     return top * (1 - ay) + bottom * ay;
 }
 
-double GreyField::localMean(QPointF p, int radius) const
+double GreyField::localMean(PointF p, int radius) const
 {
     const int cx = int(std::floor(p.x())), cy = int(std::floor(p.y()));
     const int left = std::clamp(cx - radius, 0, width()),
@@ -94,6 +94,6 @@ BitImage LocalThreshold(const GreyField& field, int radius)
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x)
             out.bits[std::size_t(y) * out.width + x] =
-                field.at(x, y) + 2 < field.localMean(QPointF(x + 0.5, y + 0.5), radius);
+                field.at(x, y) + 2 < field.localMean(PointF(x + 0.5, y + 0.5), radius);
     return out;
 }

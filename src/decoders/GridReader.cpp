@@ -6,10 +6,9 @@
 
 #include <ZXing/ReadBarcode.h>
 
-#include <QDeadlineTimer>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace
@@ -17,7 +16,10 @@ namespace
 
 // Bounds the work on images full of finder-like texture.
 constexpr int MaxTriples = 6;
-constexpr qint64 TimeBudgetMs = 2000;
+// The module lookups the grid bending may make for one image, counted rather
+// than timed so that an image reads the same on any machine under any load;
+// about two seconds' worth on an idle desktop.
+constexpr std::int64_t LookupBudget = 60'000'000;
 // Below this share of fixed parts in place, a mapping is not worth refining.
 constexpr double MinAgreement = 0.7;
 // Weight of the smoothness of the bent grid against the sharpness of its
@@ -84,36 +86,36 @@ class ModuleMapping
 public:
     ModuleMapping(int dimension, const Homography& base, double spacing)
         : m_base(base), m_spacing(spacing), m_nodes(int(std::ceil(dimension / spacing)) + 1),
-          m_offsets(std::size_t(m_nodes) * m_nodes, QPointF(0, 0))
+          m_offsets(std::size_t(m_nodes) * m_nodes, PointF(0, 0))
     {
     }
 
-    QPointF map(double u, double v) const { return m_base.map(QPointF(u, v)) + correction(u, v); }
+    PointF map(double u, double v) const { return m_base.map(PointF(u, v)) + correction(u, v); }
     int nodes() const { return m_nodes; }
     double spacing() const { return m_spacing; }
-    QPointF& offset(int i, int j) { return m_offsets[std::size_t(j) * m_nodes + i]; }
+    PointF& offset(int i, int j) { return m_offsets[std::size_t(j) * m_nodes + i]; }
 
     // Sets every node's correction by inverse-distance weighting of the
     // residuals at the given module points.
-    void interpolate(const std::vector<std::pair<QPointF, QPointF>>& residuals)
+    void interpolate(const std::vector<std::pair<PointF, PointF>>& residuals)
     {
         for (int j = 0; j < m_nodes; ++j)
             for (int i = 0; i < m_nodes; ++i) {
-                const QPointF node(i * m_spacing, j * m_spacing);
-                QPointF sum(0, 0);
+                const PointF node(i * m_spacing, j * m_spacing);
+                PointF sum(0, 0);
                 double weights = 0;
                 for (const auto& [at, residual] : residuals) {
-                    const QPointF d = at - node;
+                    const PointF d = at - node;
                     const double w = 1.0 / (d.x() * d.x() + d.y() * d.y() + 1.0);
                     sum += residual * w;
                     weights += w;
                 }
-                offset(i, j) = weights > 0 ? sum / weights : QPointF(0, 0);
+                offset(i, j) = weights > 0 ? sum / weights : PointF(0, 0);
             }
     }
 
 private:
-    QPointF correction(double u, double v) const
+    PointF correction(double u, double v) const
     {
         const double fu = std::clamp(u / m_spacing, 0.0, m_nodes - 1.001);
         const double fv = std::clamp(v / m_spacing, 0.0, m_nodes - 1.001);
@@ -127,7 +129,19 @@ private:
     Homography m_base;
     double m_spacing;
     int m_nodes;
-    std::vector<QPointF> m_offsets;
+    std::vector<PointF> m_offsets;
+};
+
+// Work left for one image.
+class WorkBudget
+{
+public:
+    explicit WorkBudget(std::int64_t lookups) : m_left(lookups) {}
+    void spend(std::int64_t lookups) { m_left -= lookups; }
+    bool exhausted() const { return m_left <= 0; }
+
+private:
+    std::int64_t m_left;
 };
 
 class SymbolFit
@@ -141,8 +155,8 @@ public:
 
     std::optional<ModuleMapping> initialMapping() const;
     // Bends the mapping until module centres sit on clear dark or light;
-    // stops early, leaving it part bent, when the deadline passes.
-    void refine(ModuleMapping& mapping, const QDeadlineTimer& deadline) const;
+    // stops early, leaving it part bent, when the budget runs out.
+    void refine(ModuleMapping& mapping, WorkBudget& budget) const;
     std::vector<bool> sample(const ModuleMapping& mapping) const;
     // The share of the fixed parts (finders, timing, alignment) the mapping
     // finds in their colours: near 1 on a real symbol, near 0.5 on noise.
@@ -151,10 +165,7 @@ public:
 
 private:
     // How clearly dark (positive) the image is at a point.
-    double darkness(QPointF p) const
-    {
-        return m_field->localMean(p, m_radius) - m_field->sample(p);
-    }
+    double darkness(PointF p) const { return m_field->localMean(p, m_radius) - m_field->sample(p); }
     double moduleScore(const ModuleMapping& mapping, int x, int y) const
     {
         const double d = darkness(mapping.map(x + 0.5, y + 0.5));
@@ -162,8 +173,8 @@ private:
         return known < 0 ? std::abs(d) : known ? d : -d;
     }
     double regionScore(const ModuleMapping& mapping, int x0, int y0, int x1, int y1) const;
-    std::optional<QPointF> findAlignment(const ModuleMapping& mapping, int cx, int cy,
-                                         double searchModules) const;
+    std::optional<PointF> findAlignment(const ModuleMapping& mapping, int cx, int cy,
+                                        double searchModules) const;
 
     const GreyField* m_field;
     FinderTriple m_finders;
@@ -176,9 +187,9 @@ private:
 std::optional<ModuleMapping> SymbolFit::initialMapping() const
 {
     const double n = m_n;
-    const QPointF tl = m_finders.topLeft, tr = m_finders.topRight, bl = m_finders.bottomLeft;
-    const std::array<QPointF, 4> modules{QPointF(3.5, 3.5), QPointF(n - 3.5, 3.5),
-                                         QPointF(3.5, n - 3.5), QPointF(n - 3.5, n - 3.5)};
+    const PointF tl = m_finders.topLeft, tr = m_finders.topRight, bl = m_finders.bottomLeft;
+    const std::array<PointF, 4> modules{PointF(3.5, 3.5), PointF(n - 3.5, 3.5),
+                                        PointF(3.5, n - 3.5), PointF(n - 3.5, n - 3.5)};
     const auto affine = Homography::FromQuads(modules, {tl, tr, bl, tr + bl - tl});
     if (!affine)
         return std::nullopt;
@@ -190,8 +201,8 @@ std::optional<ModuleMapping> SymbolFit::initialMapping() const
     // The alignment pattern nearest the bottom-right corner fixes perspective.
     const int last = m_n - 7;
     if (const auto found = findAlignment(mapping, last, last, 4)) {
-        const std::array<QPointF, 4> withAlignment{modules[0], modules[1], modules[2],
-                                                   QPointF(last + 0.5, last + 0.5)};
+        const std::array<PointF, 4> withAlignment{modules[0], modules[1], modules[2],
+                                                  PointF(last + 0.5, last + 0.5)};
         if (const auto h = Homography::FromQuads(withAlignment, {tl, tr, bl, *found}))
             mapping = ModuleMapping(m_n, *h, spacing);
     }
@@ -207,35 +218,34 @@ std::optional<ModuleMapping> SymbolFit::initialMapping() const
                 pending.emplace_back(cx, cy);
     std::sort(pending.begin(), pending.end(),
               [](auto a, auto b) { return a.first + a.second < b.first + b.second; });
-    std::vector<std::pair<QPointF, QPointF>> residuals{
-        {modules[0], QPointF()},
-        {modules[1], QPointF()},
-        {modules[2], QPointF()},
-        {QPointF(last + 0.5, last + 0.5), QPointF()}};
+    std::vector<std::pair<PointF, PointF>> residuals{{modules[0], PointF()},
+                                                     {modules[1], PointF()},
+                                                     {modules[2], PointF()},
+                                                     {PointF(last + 0.5, last + 0.5), PointF()}};
     const ModuleMapping plain = mapping;
     for (const auto& [cx, cy] : pending) {
         const auto found = findAlignment(mapping, cx, cy, 2.5);
         if (!found)
             continue;
-        residuals.emplace_back(QPointF(cx + 0.5, cy + 0.5), *found - plain.map(cx + 0.5, cy + 0.5));
+        residuals.emplace_back(PointF(cx + 0.5, cy + 0.5), *found - plain.map(cx + 0.5, cy + 0.5));
         mapping.interpolate(residuals);
     }
     return mapping;
 }
 
-std::optional<QPointF> SymbolFit::findAlignment(const ModuleMapping& mapping, int cx, int cy,
-                                                double searchModules) const
+std::optional<PointF> SymbolFit::findAlignment(const ModuleMapping& mapping, int cx, int cy,
+                                               double searchModules) const
 {
-    const QPointF predicted = mapping.map(cx + 0.5, cy + 0.5);
-    const QPointF ex = mapping.map(cx + 1.5, cy + 0.5) - predicted;
-    const QPointF ey = mapping.map(cx + 0.5, cy + 1.5) - predicted;
+    const PointF predicted = mapping.map(cx + 0.5, cy + 0.5);
+    const PointF ex = mapping.map(cx + 1.5, cy + 0.5) - predicted;
+    const PointF ey = mapping.map(cx + 0.5, cy + 1.5) - predicted;
     const double module = std::sqrt((std::hypot(ex.x(), ex.y()) * std::hypot(ey.x(), ey.y())));
     const int reach = int(std::ceil(searchModules * module));
     double bestScore = -1e18;
-    QPointF best;
+    PointF best;
     for (int dy = -reach; dy <= reach; ++dy)
         for (int dx = -reach; dx <= reach; ++dx) {
-            const QPointF q = predicted + QPointF(dx, dy);
+            const PointF q = predicted + PointF(dx, dy);
             double score = 0;
             for (int v = -2; v <= 2; ++v)
                 for (int u = -2; u <= 2; ++u) {
@@ -268,14 +278,14 @@ double SymbolFit::regionScore(const ModuleMapping& mapping, int x0, int y0, int 
     return score;
 }
 
-void SymbolFit::refine(ModuleMapping& mapping, const QDeadlineTimer& deadline) const
+void SymbolFit::refine(ModuleMapping& mapping, WorkBudget& budget) const
 {
     const double s = mapping.spacing();
     const double module = m_finders.moduleSize;
     // A coarse search, then a fine one around its result; each node moves at
     // most 0.4 + 0.16 module from where the alignment patterns put it.
     for (double step : {0.1 * module, 0.04 * module}) {
-        for (int j = 0; j < mapping.nodes() && !deadline.hasExpired(); ++j)
+        for (int j = 0; j < mapping.nodes() && !budget.exhausted(); ++j)
             for (int i = 0; i < mapping.nodes(); ++i) {
                 // The modules this node moves.
                 const int x0 = std::max(0, int(std::floor((i - 1) * s)));
@@ -285,12 +295,13 @@ void SymbolFit::refine(ModuleMapping& mapping, const QDeadlineTimer& deadline) c
                 if (x1 <= x0 || y1 <= y0)
                     continue;
                 const double area = double(x1 - x0) * (y1 - y0);
-                const QPointF start = mapping.offset(i, j);
-                QPointF best = start;
+                budget.spend(81 * std::int64_t(x1 - x0) * (y1 - y0));
+                const PointF start = mapping.offset(i, j);
+                PointF best = start;
                 double bestScore = -1e18;
                 for (int dy = -4; dy <= 4; ++dy)
                     for (int dx = -4; dx <= 4; ++dx) {
-                        mapping.offset(i, j) = start + QPointF(dx * step, dy * step);
+                        mapping.offset(i, j) = start + PointF(dx * step, dy * step);
                         // Paper bends smoothly: a node may not stray far from
                         // its neighbours, or it fits itself to noise.
                         double bend = 0;
@@ -298,7 +309,7 @@ void SymbolFit::refine(ModuleMapping& mapping, const QDeadlineTimer& deadline) c
                              {std::pair{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}}) {
                             if (ni < 0 || nj < 0 || ni >= mapping.nodes() || nj >= mapping.nodes())
                                 continue;
-                            const QPointF d = mapping.offset(i, j) - mapping.offset(ni, nj);
+                            const PointF d = mapping.offset(i, j) - mapping.offset(ni, nj);
                             bend += (d.x() * d.x() + d.y() * d.y()) / (module * module);
                         }
                         const double score =
@@ -340,22 +351,21 @@ std::vector<bool> SymbolFit::sample(const ModuleMapping& mapping) const
 std::optional<std::string> DecodeModules(const std::vector<bool>& dark, int n)
 {
     constexpr int scale = 4, quiet = 4;
-    QImage symbol((n + 2 * quiet) * scale, (n + 2 * quiet) * scale, QImage::Format_Grayscale8);
-    symbol.fill(255);
+    GreyImage symbol((n + 2 * quiet) * scale, (n + 2 * quiet) * scale, 255);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
             if (dark[std::size_t(y) * n + x])
                 for (int py = 0; py < scale; ++py)
-                    std::fill_n(symbol.scanLine((y + quiet) * scale + py) + (x + quiet) * scale,
-                                scale, 0);
+                    std::fill_n(symbol.row((y + quiet) * scale + py) + (x + quiet) * scale, scale,
+                                0);
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     hints.setIsPure(true);
     hints.setTryHarder(false);
     hints.setTryRotate(false);
     hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
-    const ZXing::ImageView view(symbol.constBits(), symbol.width(), symbol.height(),
-                                ZXing::ImageFormat::Lum, int(symbol.bytesPerLine()));
+    const ZXing::ImageView view(symbol.pixels.data(), symbol.width, symbol.height,
+                                ZXing::ImageFormat::Lum);
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     if (!result.isValid() || result.text().empty())
         return std::nullopt;
@@ -377,31 +387,31 @@ std::vector<int> CandidateVersions(const FinderTriple& f)
     return versions;
 }
 
-QRect BoundsOf(const FinderTriple& f)
+Rect BoundsOf(const FinderTriple& f)
 {
-    const QPointF br = f.topRight + f.bottomLeft - f.topLeft;
+    const PointF br = f.topRight + f.bottomLeft - f.topLeft;
     const double pad = f.moduleSize * 4;
     const double left = std::min({f.topLeft.x(), f.topRight.x(), f.bottomLeft.x(), br.x()}) - pad;
     const double right = std::max({f.topLeft.x(), f.topRight.x(), f.bottomLeft.x(), br.x()}) + pad;
     const double top = std::min({f.topLeft.y(), f.topRight.y(), f.bottomLeft.y(), br.y()}) - pad;
     const double bottom = std::max({f.topLeft.y(), f.topRight.y(), f.bottomLeft.y(), br.y()}) + pad;
-    return QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
+    return Rect(PointF(int(left), int(top)), PointF(int(right), int(bottom)));
 }
 
 } // namespace
 
-std::vector<FoundCode> ReadThroughOwnGrid(const QImage& grey)
+std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
 {
-    const QDeadlineTimer deadline(TimeBudgetMs);
+    WorkBudget budget(LookupBudget);
     const GreyField field(grey);
     std::vector<FinderCandidate> candidates;
     FindFinderCandidates(GlobalThreshold(field, field.otsuThreshold()), candidates);
-    FindFinderCandidates(
-        LocalThreshold(field, std::max(10, std::min(grey.width(), grey.height()) / 8)), candidates);
+    FindFinderCandidates(LocalThreshold(field, std::max(10, std::min(grey.width, grey.height) / 8)),
+                         candidates);
 
     std::vector<FoundCode> found;
     for (const FinderTriple& triple : PlausibleTriples(candidates, MaxTriples)) {
-        const QRect bounds = BoundsOf(triple);
+        const Rect bounds = BoundsOf(triple);
         if (std::any_of(found.begin(), found.end(),
                         [&](const FoundCode& c) { return c.bounds.intersects(bounds); }))
             continue;
@@ -423,12 +433,12 @@ std::vector<FoundCode> ReadThroughOwnGrid(const QImage& grey)
         std::sort(attempts.begin(), attempts.end(),
                   [](const Attempt& a, const Attempt& b) { return a.agreement > b.agreement; });
         for (Attempt& attempt : attempts) {
-            if (deadline.hasExpired())
+            if (budget.exhausted())
                 return found;
             std::optional<std::string> text =
                 DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.dimension());
             if (!text) {
-                attempt.fit.refine(attempt.mapping, deadline);
+                attempt.fit.refine(attempt.mapping, budget);
                 text = DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.dimension());
             }
             if (text) {

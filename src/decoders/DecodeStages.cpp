@@ -15,24 +15,24 @@ namespace
 using ZXing::Binarizer;
 
 struct Source {
-    const QImage& original;
-    const QImage& grey;
+    const Bitmap& original;
+    const GreyImage& grey;
 };
 
 struct Stage {
     const char* name;
     // An empty image means the attempt does not apply to this source.
-    std::function<QImage(const Source&)> variant;
+    std::function<GreyImage(const Source&)> variant;
     Binarizer binarizer = Binarizer::LocalAverage;
     bool pure = false;
     bool spare = false;
     // Reads the variant its own way instead of through zxing's detector.
-    std::vector<FoundCode> (*reader)(const QImage&) = nullptr;
+    std::vector<FoundCode> (*reader)(const GreyImage&) = nullptr;
 };
 
-int ShortSide(const QImage& image)
+int ShortSide(const GreyImage& image)
 {
-    return std::min(image.width(), image.height());
+    return std::min(image.width, image.height);
 }
 
 // Small images gain from being enlarged: zxing's finder search needs a few
@@ -40,21 +40,21 @@ int ShortSide(const QImage& image)
 constexpr int SmallImageSide = 600;
 constexpr int LargeImageSide = 1200;
 
-QImage Grey(const Source& s)
+GreyImage Grey(const Source& s)
 {
     return s.grey;
 }
 
 // The own grid search works pixel by pixel; on a photo of many megapixels a
 // smaller copy keeps it quick and still gives modules a few pixels each.
-QImage AtMostPixels(const QImage& grey, double pixels)
+GreyImage AtMostPixels(const GreyImage& grey, double pixels)
 {
-    const double have = double(grey.width()) * grey.height();
+    const double have = double(grey.width) * grey.height;
     return have > pixels ? Scaled(grey, std::sqrt(pixels / have), true) : grey;
 }
-QImage IfSmall(const QImage& grey, double factor, bool smooth)
+GreyImage IfSmall(const GreyImage& grey, double factor, bool smooth)
 {
-    return ShortSide(grey) < SmallImageSide ? Scaled(grey, factor, smooth) : QImage();
+    return ShortSide(grey) < SmallImageSide ? Scaled(grey, factor, smooth) : GreyImage();
 }
 
 // The attempts the reader makes, in order, each on a copy of the grey image.
@@ -73,14 +73,13 @@ const std::vector<Stage>& Stages()
         // Halving averages away sensor noise of large photos.
         {"downscale",
          [](const Source& s) {
-             return ShortSide(s.grey) > LargeImageSide ? Scaled(s.grey, 0.5, true) : QImage();
+             return ShortSide(s.grey) > LargeImageSide ? Scaled(s.grey, 0.5, true) : GreyImage();
          }},
         // A light code on a transparent background vanishes when laid on white.
         {"alpha-on-black",
          [](const Source& s) {
-             return s.original.hasAlphaChannel()
-                        ? Inverted(ToLuminance(s.original, Backdrop::Black))
-                        : QImage();
+             return s.original.hasAlpha ? Inverted(ToLuminance(s.original, Backdrop::Black))
+                                        : GreyImage();
          }},
         {"own-grid", [](const Source& s) { return AtMostPixels(s.grey, 3e6); },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
@@ -117,7 +116,7 @@ ZXing::DecodeHints HintsFor(const Stage& stage)
     return hints;
 }
 
-QRect BoundsOf(const ZXing::Position& position)
+Rect BoundsOf(const ZXing::Position& position)
 {
     int left = position[0].x, right = left, top = position[0].y, bottom = top;
     for (const auto& corner : position) {
@@ -126,13 +125,13 @@ QRect BoundsOf(const ZXing::Position& position)
         top = std::min(top, corner.y);
         bottom = std::max(bottom, corner.y);
     }
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    return Rect(PointF(left, top), PointF(right, bottom));
 }
 
-std::vector<FoundCode> Read(const QImage& grey, const Stage& stage)
+std::vector<FoundCode> Read(const GreyImage& grey, const Stage& stage)
 {
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
-                                ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
+    const ZXing::ImageView view(grey.pixels.data(), grey.width, grey.height,
+                                ZXing::ImageFormat::Lum);
     std::vector<FoundCode> found;
     for (const ZXing::Result& result : ZXing::ReadBarcodes(view, HintsFor(stage))) {
         // An empty code says nothing; the caller would take it for no result.
@@ -153,23 +152,23 @@ std::vector<std::string> DecodeStageNames()
     return names;
 }
 
-DecodeOutcome DecodeQrCodes(const QImage& image, const StageFilter& enabled)
+DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled)
 {
-    const QImage grey = ToLuminance(image);
+    const GreyImage grey = ToLuminance(image);
     const Source source{image, grey};
     for (const Stage& stage : Stages()) {
         if (!enabled(stage.name, stage.spare))
             continue;
-        const QImage variant = stage.variant(source);
+        const GreyImage variant = stage.variant(source);
         if (variant.isNull())
             continue;
         std::vector<FoundCode> codes = stage.reader ? stage.reader(variant) : Read(variant, stage);
         // Positions in the loaded image's pixels, for the reading order.
-        const double scaleBack = double(grey.width()) / variant.width();
+        const double scaleBack = double(grey.width) / variant.width;
         for (FoundCode& code : codes)
-            code.bounds = QRect(
-                QPoint(int(code.bounds.left() * scaleBack), int(code.bounds.top() * scaleBack)),
-                QPoint(int(code.bounds.right() * scaleBack),
+            code.bounds = Rect(
+                PointF(int(code.bounds.left() * scaleBack), int(code.bounds.top() * scaleBack)),
+                PointF(int(code.bounds.right() * scaleBack),
                        int(code.bounds.bottom() * scaleBack)));
         if (!codes.empty())
             return {std::move(codes), stage.name};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPointF>
+#include "Geometry.h"
 
 #include <array>
 #include <optional>
@@ -10,9 +10,9 @@ class Homography
 {
 public:
     // The map taking each from[i] to to[i]; none when the points are degenerate.
-    static std::optional<Homography> FromQuads(const std::array<QPointF, 4>& from,
-                                               const std::array<QPointF, 4>& to);
-    QPointF map(QPointF p) const;
+    static std::optional<Homography> FromQuads(const std::array<PointF, 4>& from,
+                                               const std::array<PointF, 4>& to);
+    PointF map(PointF p) const;
 
 private:
     std::array<double, 9> m_{};

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QImage>
-#include <QPointF>
+#include "Geometry.h"
+#include "PixelImage.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,20 +11,20 @@
 class GreyField
 {
 public:
-    explicit GreyField(const QImage& grey); // Format_Grayscale8
+    explicit GreyField(const GreyImage& grey); // kept by reference
 
-    int width() const { return m_grey.width(); }
-    int height() const { return m_grey.height(); }
-    int at(int x, int y) const { return m_grey.constScanLine(y)[x]; }
+    int width() const { return m_grey->width; }
+    int height() const { return m_grey->height; }
+    int at(int x, int y) const { return m_grey->at(x, y); }
     // Bilinear between pixel centres; points outside take the nearest edge.
-    double sample(QPointF p) const;
+    double sample(PointF p) const;
     // Mean of the square of half-width `radius` around p, clipped to the image.
-    double localMean(QPointF p, int radius) const;
+    double localMean(PointF p, int radius) const;
     // The global threshold that best splits the histogram in two (Otsu).
     int otsuThreshold() const;
 
 private:
-    QImage m_grey;
+    const GreyImage* m_grey;
     std::vector<std::int64_t> m_integral; // (width + 1) x (height + 1)
 };
 

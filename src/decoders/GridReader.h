@@ -2,7 +2,7 @@
 
 #include "DecodeStages.h"
 
-#include <QImage>
+#include "PixelImage.h"
 
 #include <vector>
 
@@ -11,5 +11,5 @@
 // three finder patterns itself, maps the module grid through them and the
 // alignment patterns, bends the grid locally until module centres sit where
 // the image is most clearly dark or light, then hands a clean redrawn symbol
-// to zxing to decode. `grey` is Format_Grayscale8.
-std::vector<FoundCode> ReadThroughOwnGrid(const QImage& grey);
+// to zxing to decode.
+std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey);

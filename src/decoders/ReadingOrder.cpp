@@ -5,7 +5,7 @@
 namespace
 {
 
-bool SameRow(const QRect& rowHead, const QRect& code)
+bool SameRow(const Rect& rowHead, const Rect& code)
 {
     const int overlap =
         std::min(rowHead.bottom(), code.bottom()) - std::max(rowHead.top(), code.top());
@@ -21,7 +21,7 @@ void SortInReadingOrder(std::vector<FoundCode>& codes)
     });
     auto rowStart = codes.begin();
     while (rowStart != codes.end()) {
-        const QRect head = rowStart->bounds;
+        const Rect head = rowStart->bounds;
         auto rowEnd = std::find_if(rowStart + 1, codes.end(),
                                    [&](const FoundCode& c) { return !SameRow(head, c.bounds); });
         std::stable_sort(rowStart, rowEnd, [](const FoundCode& a, const FoundCode& b) {
