@@ -25,10 +25,14 @@ namespace
 {
 volatile sig_atomic_t g_stop = 0;
 
+// Requests on their way to one worker: enough that it never waits for the
+// main process between images, few enough that a crash re-queues little.
+constexpr size_t QueueDepth = 4;
+
 struct Task {
     qint64 index = 0;
     InputItem item;
-    uint8_t steps = WorkerProtocol::Both;
+    WorkerProtocol::Step step = WorkerProtocol::Both;
     QString failure; // what went wrong in an earlier attempt at this image
 };
 
@@ -36,25 +40,17 @@ struct Worker {
     pid_t pid = -1;
     int toWorker = -1;
     int fromWorker = -1;
-    QByteArray buffer;
-    bool busy = false;
-    Task task;
-    qint64 deadline = 0;
-    // The answers so far for the task.
-    bool unreadable = false;
-    QByteArray unreadableReason;
-    bool gotZbar = false;
-    QByteArray zbarOutput;
-    bool gotReader = false;
-    int readerStatus = 0;
-    QByteArray readerText;
-    QByteArray readerError;
+    std::string buffer;
+    std::deque<Task> queue; // sent, not yet answered; the first is being decoded
+    bool inReader = false;  // the first has had zbar's answer; the reader's is due
+    qint64 deadline = 0;    // for the first
+    bool busy() const { return !queue.empty(); }
 };
 
-bool SendAll(int fd, const QByteArray& bytes)
+bool SendAll(int fd, const std::string& bytes)
 {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
+    const char* data = bytes.data();
+    size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, data, size_t(left));
         if (n < 0 && errno == EINTR)
@@ -62,49 +58,65 @@ bool SendAll(int fd, const QByteArray& bytes)
         if (n <= 0)
             return false;
         data += n;
-        left -= n;
+        left -= size_t(n);
     }
     return true;
 }
+} // namespace
 
-class Engine
+class BatchEngine::Engine
 {
 public:
-    Engine(InputSource& source, const BatchSettings& settings, MessageChannel& messages,
-           const std::function<bool(const ImageOutcome&)>& deliver, BatchCounts& counts)
-        : m_source(source), m_settings(settings), m_messages(messages), m_deliver(deliver),
-          m_counts(counts), m_workers(size_t(std::max(1, settings.workers)))
+    Engine(const BatchSettings& settings, MessageChannel& messages)
+        : m_settings(settings), m_messages(messages),
+          m_workers(size_t(std::max(1, settings.workers)))
     {
         m_clock.start();
         // Enough waiting rows to keep every worker busy behind a slow image,
         // few enough that memory does not grow with the number of images.
         m_window = std::max<qint64>(256, qint64(m_workers.size()) * 32);
+        // One loads while the input is gathered; the others start as work
+        // comes, so a single image costs one worker's start.
+        startWorker(m_workers.front());
     }
     ~Engine()
     {
+        // Idle workers keep nothing: ended without waiting for each to wind
+        // down (one still loading would hold up the end of the program).
         for (Worker& worker : m_workers)
-            stopWorker(worker, false);
+            if (worker.pid >= 0) {
+                ::close(worker.toWorker);
+                ::close(worker.fromWorker);
+                ::kill(worker.pid, SIGKILL);
+            }
     }
 
-    BatchEnd run();
+    BatchEnd run(InputSource& source, const DeliverOutcome& deliver, BatchCounts& counts)
+    {
+        m_source = &source;
+        m_deliver = &deliver;
+        m_counts = &counts;
+        return run();
+    }
 
 private:
+    BatchEnd run();
     bool startWorker(Worker& worker);
     void stopWorker(Worker& worker, bool kill);
     bool dispatch(Worker& worker, Task task);
     bool nextTask(Task& task);
     void readFrom(Worker& worker);
-    void finishTask(Worker& worker);
+    void answer(Worker& worker, const std::string& payload);
     void workerFailed(Worker& worker, const QString& reason);
     void store(ImageOutcome outcome, qint64 index);
     bool deliverReady();
     qint64 now() const { return m_clock.elapsed(); }
 
-    InputSource& m_source;
-    const BatchSettings& m_settings;
+    BatchSettings m_settings;
     MessageChannel& m_messages;
-    const std::function<bool(const ImageOutcome&)>& m_deliver;
-    BatchCounts& m_counts;
+    InputSource* m_source = nullptr;
+    const DeliverOutcome* m_deliver = nullptr;
+    BatchCounts* m_counts = nullptr;
     std::vector<Worker> m_workers;
     std::deque<Task> m_retries;
     std::map<qint64, ImageOutcome> m_ready;
@@ -117,7 +129,7 @@ private:
     QElapsedTimer m_clock;
 };
 
-bool Engine::startWorker(Worker& worker)
+bool BatchEngine::Engine::startWorker(Worker& worker)
 {
     int toChild[2];
     int fromChild[2];
@@ -133,9 +145,8 @@ bool Engine::startWorker(Worker& worker)
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const QByteArray limit = QByteArray::number(m_settings.imageLimitSeconds);
-    char* argv[] = {const_cast<char*>("quelmora-scan"),
-                    const_cast<char*>(WorkerProtocol::WorkerArgument),
-                    const_cast<char*>(limit.constData()), nullptr};
+    char* argv[] = {const_cast<char*>("quelmora-scan-worker"), const_cast<char*>(limit.constData()),
+                    nullptr};
     pid_t pid = -1;
     const int started =
         ::posix_spawn(&pid, m_settings.workerProgram.constData(), &actions, nullptr, argv, environ);
@@ -155,7 +166,7 @@ bool Engine::startWorker(Worker& worker)
     return true;
 }
 
-void Engine::stopWorker(Worker& worker, bool kill)
+void BatchEngine::Engine::stopWorker(Worker& worker, bool kill)
 {
     if (worker.pid < 0)
         return;
@@ -173,7 +184,7 @@ void Engine::stopWorker(Worker& worker, bool kill)
     worker.toWorker = worker.fromWorker = -1;
 }
 
-bool Engine::nextTask(Task& task)
+bool BatchEngine::Engine::nextTask(Task& task)
 {
     if (!m_retries.empty()) {
         task = std::move(m_retries.front());
@@ -182,7 +193,7 @@ bool Engine::nextTask(Task& task)
     }
     while (!m_inputDone && m_nextIndex - m_nextOut < m_window) {
         InputItem item;
-        if (!m_source.next(item)) {
+        if (!m_source->next(item)) {
             m_inputDone = true;
             break;
         }
@@ -205,7 +216,7 @@ bool Engine::nextTask(Task& task)
     return false;
 }
 
-bool Engine::dispatch(Worker& worker, Task task)
+bool BatchEngine::Engine::dispatch(Worker& worker, Task task)
 {
     if (worker.pid < 0 && !startWorker(worker)) {
         m_messages.error(QStringLiteral("cannot start a decoding worker: %1")
@@ -213,35 +224,32 @@ bool Engine::dispatch(Worker& worker, Task task)
         m_retries.push_front(std::move(task));
         return false;
     }
-    QByteArray request(1, char(task.steps));
-    request += task.item.path;
+    const std::string request = char(task.step) + task.item.path.toStdString();
     if (!SendAll(worker.toWorker, WorkerProtocol::Frame(request))) {
-        // Ended while idle: start another and try once more.
-        stopWorker(worker, true);
-        if (!startWorker(worker) || !SendAll(worker.toWorker, WorkerProtocol::Frame(request))) {
-            m_messages.error(QStringLiteral("cannot start a decoding worker"));
-            m_retries.push_front(std::move(task));
+        // Gone: its end is noticed when its output ends; this one waits.
+        m_retries.push_front(std::move(task));
+        if (!worker.busy()) {
+            stopWorker(worker, true);
             return false;
         }
+        return true;
     }
-    worker.busy = true;
-    worker.task = std::move(task);
-    worker.deadline = now() + qint64(m_settings.imageLimitSeconds) * 1000;
-    worker.unreadable = worker.gotZbar = worker.gotReader = false;
-    worker.zbarOutput.clear();
-    worker.readerText.clear();
-    worker.readerError.clear();
+    if (!worker.busy()) {
+        worker.deadline = now() + qint64(m_settings.imageLimitSeconds) * 1000;
+        worker.inReader = false;
+    }
+    worker.queue.push_back(std::move(task));
     return true;
 }
 
-void Engine::readFrom(Worker& worker)
+void BatchEngine::Engine::readFrom(Worker& worker)
 {
     char chunk[65536];
     bool ended = false;
     for (;;) {
         const ssize_t n = ::read(worker.fromWorker, chunk, sizeof chunk);
         if (n > 0) {
-            worker.buffer.append(chunk, int(n));
+            worker.buffer.append(chunk, size_t(n));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -249,28 +257,10 @@ void Engine::readFrom(Worker& worker)
         ended = !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
         break;
     }
-    // Frames that arrived before an end still count.
-    QByteArray payload;
-    while (worker.busy && WorkerProtocol::TakeFrame(worker.buffer, payload)) {
-        const char tag = payload.isEmpty() ? '\0' : payload.at(0);
-        if (tag == 'U') {
-            worker.unreadable = true;
-            worker.unreadableReason = payload.mid(1);
-        } else if (tag == 'Z' && payload.size() >= 5) {
-            worker.gotZbar = true;
-            worker.zbarOutput = payload.mid(5);
-            // The reader's way gets a limit of its own.
-            worker.deadline = now() + qint64(m_settings.imageLimitSeconds) * 1000;
-        } else if (tag == 'R' && payload.size() >= 9) {
-            worker.gotReader = true;
-            worker.readerStatus = WorkerProtocol::IntAt(payload, 1);
-            const int textLength = WorkerProtocol::IntAt(payload, 5);
-            worker.readerText = payload.mid(9, textLength);
-            worker.readerError = payload.mid(9 + textLength);
-        } else if (tag == 'D') {
-            finishTask(worker);
-        }
-    }
+    // Answers that arrived before an end still count.
+    std::string payload;
+    while (worker.busy() && WorkerProtocol::TakeFrame(worker.buffer, payload))
+        answer(worker, payload);
     if (!ended)
         return;
     // The worker is gone.
@@ -283,7 +273,7 @@ void Engine::readFrom(Worker& worker)
     }
     worker.pid = -1;
     worker.buffer.clear();
-    if (!worker.busy)
+    if (!worker.busy())
         return;
     QString reason;
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
@@ -297,53 +287,82 @@ void Engine::readFrom(Worker& worker)
     workerFailed(worker, reason);
 }
 
-void Engine::finishTask(Worker& worker)
+void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
 {
-    Task& task = worker.task;
+    Task& task = worker.queue.front();
     ImageOutcome outcome;
     outcome.given = task.item.given;
     outcome.path = task.item.path;
+    outcome.error = task.failure;
     QString text;
-    if (worker.unreadable) {
+    const char tag = payload.empty() ? '\0' : payload[0];
+    if (tag == 'U') {
         outcome.status = ImageOutcome::Status::Unreadable;
-        outcome.error = QString::fromLocal8Bit(worker.unreadableReason);
+        outcome.error = QString::fromLocal8Bit(payload.data() + 1, int(payload.size()) - 1);
         m_messages.error(QStringLiteral("%1: cannot be read: %2")
                              .arg(m_messages.shown(task.item.given), outcome.error));
-    } else {
-        if (worker.gotZbar)
-            text = ZbarResultText(worker.zbarOutput);
+    } else if (tag == 'Z' && payload.size() >= 5) {
+        const QByteArray output(payload.data() + 5, int(payload.size()) - 5);
+        if (output.isEmpty()) {
+            // The worker goes on with the reader's way, with a limit of its own.
+            worker.inReader = true;
+            worker.deadline = now() + qint64(m_settings.imageLimitSeconds) * 1000;
+            return;
+        }
+        text = ZbarResultText(output);
+        if (text.isEmpty()) {
+            // An output the window's rules do not take: the reader's way.
+            task.step = WorkerProtocol::Reader;
+            m_retries.push_front(std::move(task));
+            worker.queue.pop_front();
+            worker.inReader = false;
+            worker.deadline = now() + qint64(m_settings.imageLimitSeconds) * 1000;
+            return;
+        }
+        outcome.status = ImageOutcome::Status::Decoded;
+        outcome.decoder = QStringLiteral("zbar");
+        outcome.symbols = ZbarSymbols(output);
+    } else if (tag == 'R' && payload.size() >= 9) {
+        const int status = WorkerProtocol::IntAt(payload, 1);
+        const int textLength = WorkerProtocol::IntAt(payload, 5);
+        text = ReaderResultText(status, QByteArray(payload.data() + 9, textLength));
         if (!text.isEmpty()) {
-            outcome.status = ImageOutcome::Status::Decoded;
-            outcome.decoder = QStringLiteral("zbar");
-            outcome.symbols = ZbarSymbols(worker.zbarOutput);
-        } else if (worker.gotReader &&
-                   !(text = ReaderResultText(worker.readerStatus, worker.readerText)).isEmpty()) {
             outcome.status = ImageOutcome::Status::Decoded;
             outcome.decoder = QStringLiteral("reader");
             outcome.symbols = ReaderSymbols(text);
-        } else if (!task.failure.isEmpty()) {
-            outcome.status = ImageOutcome::Status::Error;
         } else {
-            outcome.status = ImageOutcome::Status::NoCode;
+            outcome.status =
+                task.failure.isEmpty() ? ImageOutcome::Status::NoCode : ImageOutcome::Status::Error;
         }
-        outcome.error = task.failure;
+    } else {
+        return; // not an answer this program asks for
     }
     SetScanRow(outcome, text);
-    worker.busy = false;
-    store(std::move(outcome), task.index);
+    const qint64 index = task.index;
+    worker.queue.pop_front();
+    worker.inReader = false;
+    worker.deadline = now() + qint64(m_settings.imageLimitSeconds) * 1000;
+    store(std::move(outcome), index);
 }
 
-void Engine::workerFailed(Worker& worker, const QString& reason)
+void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason)
 {
-    Task task = std::move(worker.task);
-    worker.busy = false;
-    ++m_counts.decoderFailures;
+    Task task = std::move(worker.queue.front());
+    worker.queue.pop_front();
+    const bool inReader = worker.inReader || task.step == WorkerProtocol::Reader;
+    worker.inReader = false;
+    // The requests behind it never started: they go to another worker.
+    while (!worker.queue.empty()) {
+        m_retries.push_front(std::move(worker.queue.back()));
+        worker.queue.pop_back();
+    }
+    ++m_counts->decoderFailures;
     const QString name = m_messages.shown(task.item.given);
-    if ((task.steps & WorkerProtocol::Zbar) && !worker.gotZbar) {
+    if (!inReader) {
         // As in the window: the barcode tool gave nothing, so the reader reads.
         m_messages.error(
             QStringLiteral("%1: the barcode decoder %2; the QR reader tries it").arg(name, reason));
-        task.steps = WorkerProtocol::Reader;
+        task.step = WorkerProtocol::Reader;
         task.failure = QStringLiteral("the barcode decoder ") + reason;
         m_retries.push_front(std::move(task));
         return;
@@ -360,74 +379,72 @@ void Engine::workerFailed(Worker& worker, const QString& reason)
     store(std::move(outcome), task.index);
 }
 
-void Engine::store(ImageOutcome outcome, qint64 index)
+void BatchEngine::Engine::store(ImageOutcome outcome, qint64 index)
 {
     m_ready.emplace(index, std::move(outcome));
 }
 
-bool Engine::deliverReady()
+bool BatchEngine::Engine::deliverReady()
 {
     for (auto it = m_ready.begin(); it != m_ready.end() && it->first == m_nextOut;
          it = m_ready.erase(it)) {
         const ImageOutcome& outcome = it->second;
-        ++m_counts.images;
+        ++m_counts->images;
         switch (outcome.status) {
         case ImageOutcome::Status::Decoded:
-            ++m_counts.decoded;
+            ++m_counts->decoded;
             break;
         case ImageOutcome::Status::NoCode:
-            ++m_counts.noCode;
+            ++m_counts->noCode;
             break;
         case ImageOutcome::Status::Missing:
         case ImageOutcome::Status::Unreadable:
-            ++m_counts.missing;
+            ++m_counts->missing;
             break;
         case ImageOutcome::Status::Error:
-            ++m_counts.errors;
+            ++m_counts->errors;
             break;
         }
         ++m_nextOut;
-        if (!m_deliver(outcome))
+        if (!(*m_deliver)(outcome))
             return false;
     }
     return true;
 }
 
-BatchEnd Engine::run()
+BatchEnd BatchEngine::Engine::run()
 {
     for (;;) {
         if (g_stop)
             return BatchEnd::Interrupted;
-        // Hand work to every idle worker.
-        for (Worker& worker : m_workers) {
-            if (worker.busy)
-                continue;
-            Task task;
-            if (!nextTask(task))
-                break;
-            if (!dispatch(worker, std::move(task)) && ++m_startFailures > 3)
-                return BatchEnd::WorkersFailed;
-        }
+        // Keep every worker's queue filled.
+        bool more = true;
+        for (size_t round = 0; more && round < QueueDepth; ++round)
+            for (Worker& worker : m_workers) {
+                if (worker.queue.size() > round)
+                    continue;
+                Task task;
+                if (!(more = nextTask(task)))
+                    break;
+                if (!dispatch(worker, std::move(task)) && ++m_startFailures > 3)
+                    return BatchEnd::WorkersFailed;
+            }
         if (!deliverReady())
             return BatchEnd::OutputFailed;
-        m_messages.progress(m_nextOut, m_source.knownTotal());
+        m_messages.progress(m_nextOut, m_source->knownTotal());
 
         std::vector<pollfd> fds;
         std::vector<Worker*> polled;
         qint64 wait = 250;
         for (Worker& worker : m_workers) {
-            if (!worker.busy)
+            if (!worker.busy())
                 continue;
             fds.push_back({worker.fromWorker, POLLIN, 0});
             polled.push_back(&worker);
             wait = std::min(wait, std::max<qint64>(0, worker.deadline - now()));
         }
         if (fds.empty()) {
-            if (!m_retries.empty())
-                continue;
-            // Nothing in flight: either all is done, or only finished rows
-            // wait (emitted above), or the window let more in.
-            if (m_inputDone && m_ready.empty())
+            if (m_inputDone && m_retries.empty() && m_ready.empty())
                 break;
             continue;
         }
@@ -438,7 +455,7 @@ BatchEnd Engine::run()
             if (fds[i].revents)
                 readFrom(*polled[i]);
         for (Worker* worker : polled) {
-            if (worker->busy && now() >= worker->deadline) {
+            if (worker->busy() && worker->pid >= 0 && now() >= worker->deadline) {
                 stopWorker(*worker, true);
                 worker->buffer.clear();
                 workerFailed(
@@ -447,16 +464,20 @@ BatchEnd Engine::run()
             }
         }
     }
-    m_messages.progress(m_nextOut, m_source.knownTotal(), true);
+    m_messages.progress(m_nextOut, m_source->knownTotal(), true);
     return BatchEnd::Complete;
 }
-} // namespace
 
-BatchEnd RunBatchScan(InputSource& source, const BatchSettings& settings, MessageChannel& messages,
-                      const std::function<bool(const ImageOutcome&)>& deliver, BatchCounts& counts)
+BatchEngine::BatchEngine(const BatchSettings& settings, MessageChannel& messages)
+    : m_engine(std::make_unique<Engine>(settings, messages))
 {
-    Engine engine(source, settings, messages, deliver, counts);
-    return engine.run();
+}
+
+BatchEngine::~BatchEngine() = default;
+
+BatchEnd BatchEngine::run(InputSource& source, const DeliverOutcome& deliver, BatchCounts& counts)
+{
+    return m_engine->run(source, deliver, counts);
 }
 
 void RequestBatchStop()

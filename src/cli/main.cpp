@@ -1,7 +1,6 @@
 // quelmora-scan: Quelmora's QR decoding from the command line.
 
 #include "BatchScan.h"
-#include "BatchWorker.h"
 #include "CommandLine.h"
 #include "ConsoleStatusLine.h"
 #include "ConsoleUiServices.h"
@@ -11,7 +10,6 @@
 #include "PerImageToolsScan.h"
 #include "QuelmoraVersion.h"
 #include "ResultWriter.h"
-#include "WorkerProtocol.h"
 
 #include <QCoreApplication>
 #include <climits>
@@ -85,11 +83,14 @@ int ProcessorCount()
     return std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
 }
 
-QByteArray ThisProgram()
+// The worker program lies beside this one (also when this one is reached
+// through a link on the PATH).
+QByteArray WorkerProgram()
 {
     char path[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? QByteArray(path, int(n)) : QByteArray();
+    const QByteArray self = n > 0 ? QByteArray(path, int(n)) : QByteArray();
+    return self.left(self.lastIndexOf('/') + 1) + "quelmora-scan-worker";
 }
 
 int ExitStatusOf(const BatchCounts& counts, int errorReports, int inputFailures)
@@ -106,9 +107,6 @@ int ExitStatusOf(const BatchCounts& counts, int errorReports, int inputFailures)
 
 int main(int argc, char* argv[])
 {
-    if (argc >= 2 && std::strcmp(argv[1], WorkerProtocol::WorkerArgument) == 0)
-        return RunBatchWorker(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 60);
-
     ScanOptions options;
     QString error;
     switch (ParseCommandLine(argc, argv, options, error)) {
@@ -137,6 +135,15 @@ int main(int argc, char* argv[])
     ConsoleStatusLine bar(stream, showProgress && options.perImageTools);
     ConsoleUiServices ui(messages, &bar);
 
+    std::unique_ptr<BatchEngine> engine;
+    if (!options.perImageTools) {
+        BatchSettings settings;
+        settings.workers = options.jobs > 0 ? options.jobs : ProcessorCount();
+        settings.imageLimitSeconds = options.imageLimitSeconds;
+        settings.workerProgram = WorkerProgram();
+        engine = std::make_unique<BatchEngine>(settings, messages);
+    }
+
     InputSource source(options, ui, messages);
     if (!source.ready())
         return ExitUsage;
@@ -164,11 +171,7 @@ int main(int argc, char* argv[])
         if (!RunPerImageToolsScan(source, ui, bar, messages, deliver, counts))
             end = BatchEnd::OutputFailed;
     } else {
-        BatchSettings settings;
-        settings.workers = options.jobs > 0 ? options.jobs : ProcessorCount();
-        settings.imageLimitSeconds = options.imageLimitSeconds;
-        settings.workerProgram = ThisProgram();
-        end = RunBatchScan(source, settings, messages, deliver, counts);
+        end = engine->run(source, deliver, counts);
     }
     messages.clearProgress();
 
