@@ -78,12 +78,13 @@ def check_installed(prefix, source_dir):
     program = prefix / "lib" / "quelmora"
     expected = sorted(["bin/quelmora-scan",
                        "lib/quelmora/QRCode", "lib/quelmora/quelmora",
-                       "lib/quelmora/quelmora-scan", "lib/quelmora/drag.ico",
+                       "lib/quelmora/quelmora-scan", "lib/quelmora/quelmora-scan-worker",
+                       "lib/quelmora/drag.ico",
                        "share/applications/quelmora.desktop",
                        "share/icons/hicolor/128x128/apps/quelmora.png"]
                       + [f"lib/quelmora/Samples/{name}" for name in SAMPLES])
     check_equal(files_under(prefix), expected, "installed files")
-    for name in ("quelmora", "QRCode", "quelmora-scan"):
+    for name in ("quelmora", "QRCode", "quelmora-scan", "quelmora-scan-worker"):
         check(os.access(program / name, os.X_OK), f"{name} is not executable")
     link = prefix / "bin" / "quelmora-scan"
     check(link.is_symlink() and not os.path.isabs(os.readlink(link)),
