@@ -94,7 +94,7 @@ CommandLineVerdict ParseCommandLine(int argc, char* argv[], ScanOptions& options
                 for (int k = 1; k < arg.size(); ++k) {
                     const char c = arg.at(k);
                     if (c == 'q')
-                        options.progress = ProgressMode::Quiet;
+                        options.quiet = true;
                     else if (c == '0')
                         options.nulSeparated = true;
                     else if (c == 'h')
@@ -124,9 +124,9 @@ CommandLineVerdict ParseCommandLine(int argc, char* argv[], ScanOptions& options
         if (name == "--version")
             return CommandLineVerdict::Version;
         if (name == "-q" || name == "--quiet") {
-            options.progress = ProgressMode::Quiet;
+            options.quiet = true;
         } else if (name == "--progress") {
-            options.progress = ProgressMode::Forced;
+            options.forceProgress = true;
         } else if (name == "-0" || name == "--null") {
             options.nulSeparated = true;
         } else if (name == "--per-image-tools") {

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 enum class OutputFormat { Text, Jsonl, Csv, Tsv };
-enum class ProgressMode { Auto, Forced, Quiet };
 
 // What the user asked quelmora-scan to do. Paths are kept as the bytes given:
 // a name need not be valid UTF-8.
@@ -24,7 +23,8 @@ struct ScanOptions {
     int jobs = 0; // 0: one per processor
     int imageLimitSeconds = 60;
     bool perImageTools = false;
-    ProgressMode progress = ProgressMode::Auto;
+    bool forceProgress = false; // also when standard error is not a terminal
+    bool quiet = false;         // nothing on standard error but errors; wins over progress
 };
 
 enum class CommandLineVerdict { Scan, Help, Version, UsageError };

@@ -58,7 +58,7 @@ void MessageChannel::clearProgress()
 
 void MessageChannel::progress(qint64 done, qint64 total, bool force)
 {
-    if (!m_progress || m_quiet)
+    if (!m_progress || m_quiet || (done == 0 && !force))
         return;
     const qint64 now = m_clock.elapsed();
     if (!force && m_lastDraw >= 0 && now - m_lastDraw < (m_terminal ? 100 : 1000))

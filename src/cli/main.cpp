@@ -128,9 +128,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     InstallStopHandlers();
     FILE* stream = QuietChildrenKeepMessages();
-    const bool quiet = options.progress == ProgressMode::Quiet;
-    const bool showProgress = options.progress == ProgressMode::Forced ||
-                              (options.progress == ProgressMode::Auto && ::isatty(fileno(stream)));
+    const bool quiet = options.quiet;
+    const bool showProgress = !quiet && (options.forceProgress || ::isatty(fileno(stream)));
     MessageChannel messages(stream, showProgress && !options.perImageTools, quiet);
     ConsoleStatusLine bar(stream, showProgress && options.perImageTools);
     ConsoleUiServices ui(messages, &bar);

@@ -361,16 +361,18 @@ private slots:
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("barcode decoder crashes")
-            << "crash:zbar.png" << "60" << QByteArray("zbar.png\thello world\t")
+            << "crash:zbar.png"
+            << "60" << QByteArray("zbar.png\thello world\t")
             << QByteArray("zbar.png: the barcode decoder crashed (Segmentation fault); the QR "
                           "reader tries it");
         QTest::newRow("reader crashes")
-            << "crash-reader:reader.png" << "60"
-            << QFile::encodeName(image("reader.png")) + "\t" + Hint + "\t"
+            << "crash-reader:reader.png"
+            << "60" << QFile::encodeName(image("reader.png")) + "\t" + Hint + "\t"
             << QByteArray("reader.png: the QR reader crashed (Segmentation fault); counted as "
                           "not decoded");
         QTest::newRow("barcode decoder hangs")
-            << "hang:zbar.png" << "3" << QByteArray("zbar.png\thello world\t")
+            << "hang:zbar.png"
+            << "3" << QByteArray("zbar.png\thello world\t")
             << QByteArray("zbar.png: the barcode decoder did not finish within 3 s");
     }
     void failingDecoders()
@@ -510,6 +512,21 @@ private slots:
         QVERIFY2(o.err.contains("Application Error") &&
                      o.err.contains("error report(s) were shown"),
                  o.err);
+    }
+
+    // Progress with counts when asked for (a terminal shows it by default);
+    // -q leaves only errors.
+    void progressAndQuiet()
+    {
+        const Outcome shown =
+            scan({"--progress", "-j", "2", "zbar.png", "reader.png", "blank.png"});
+        QCOMPARE(shown.exitCode, 1);
+        QVERIFY2(shown.err.contains("[3/3] ") && shown.err.contains(" images/s") &&
+                     shown.err.contains("3 images: 2 decoded, 1 without a code"),
+                 shown.err);
+        const Outcome quiet = scan({"-q", "--progress", "zbar.png", "gone.png"});
+        QCOMPARE(quiet.exitCode, 4);
+        QCOMPARE(quiet.err, QByteArray("quelmora-scan: gone.png: File Not Found.\n"));
     }
 
     void versionAndHelp()
