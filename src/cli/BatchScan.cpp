@@ -2,8 +2,10 @@
 
 #include "FileHelpers.h"
 #include "InputSource.h"
+#include "MemoryViews.h"
 #include "MessageChannel.h"
 #include "WorkerProtocol.h"
+#include "decoding/ToolStatus.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -47,6 +49,23 @@ struct Worker {
     bool busy() const { return !queue.empty(); }
 };
 
+// The decoder methods' word on an answer that is neither a success nor a
+// plain "nothing decoded", said on the message channel.
+class TroubleOnMessages : public ToolTrouble
+{
+public:
+    explicit TroubleOnMessages(MessageChannel& messages) : m_messages(messages) {}
+    void report(const QString& imagePath, const QString& what) override
+    {
+        m_messages.error(imagePath + QStringLiteral(": ") + what);
+        ++reports;
+    }
+    int reports = 0;
+
+private:
+    MessageChannel& m_messages;
+};
+
 bool SendAll(int fd, const std::string& bytes)
 {
     const char* data = bytes.data();
@@ -67,10 +86,11 @@ bool SendAll(int fd, const std::string& bytes)
 class BatchEngine::Engine
 {
 public:
-    Engine(const BatchSettings& settings, MessageChannel& messages)
-        : m_settings(settings), m_messages(messages),
+    Engine(const BatchSettings& settings, UiServices& ui, MessageChannel& messages)
+        : m_settings(settings), m_messages(messages), m_form(ui), m_trouble(messages),
           m_workers(size_t(std::max(1, settings.workers)))
     {
+        m_form.form.toolTrouble = &m_trouble;
         m_clock.start();
         // Enough waiting rows to keep every worker busy behind a slow image,
         // few enough that memory does not grow with the number of images.
@@ -108,12 +128,23 @@ private:
     void readFrom(Worker& worker);
     void answer(Worker& worker, const std::string& payload);
     void workerFailed(Worker& worker, const QString& reason);
+    void ReportTrouble(Task& task, const ToolStatusRules& rules, int status)
+    {
+        const int before = m_trouble.reports;
+        ReportToolTrouble(m_form.form, m_messages.shown(task.item.given), rules, status);
+        if (m_trouble.reports != before) {
+            ++m_counts->decoderFailures;
+            task.failure = QStringLiteral("the decoder's status was %1").arg(status);
+        }
+    }
     void store(ImageOutcome outcome, qint64 index);
     bool deliverReady();
     qint64 now() const { return m_clock.elapsed(); }
 
     BatchSettings m_settings;
     MessageChannel& m_messages;
+    MemoryForm m_form; // only for the decoder methods' trouble reports
+    TroubleOnMessages m_trouble;
     InputSource* m_source = nullptr;
     const DeliverOutcome* m_deliver = nullptr;
     BatchCounts* m_counts = nullptr;
@@ -302,14 +333,16 @@ void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
         m_messages.error(QStringLiteral("%1: cannot be read: %2")
                              .arg(m_messages.shown(task.item.given), outcome.error));
     } else if (tag == 'Z' && payload.size() >= 5) {
+        const int status = WorkerProtocol::IntAt(payload, 1);
         const QByteArray output(payload.data() + 5, int(payload.size()) - 5);
+        ReportTrouble(task, BarcodeToolStatus, status);
         if (output.isEmpty()) {
             // The worker goes on with the reader's way, with a limit of its own.
             worker.inReader = true;
             worker.deadline = now() + qint64(m_settings.imageLimitSeconds) * 1000;
             return;
         }
-        text = ZbarResultText(output);
+        text = ZbarResultText(status, output);
         if (text.isEmpty()) {
             // An output the window's rules do not take: the reader's way.
             task.step = WorkerProtocol::Reader;
@@ -325,6 +358,7 @@ void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
     } else if (tag == 'R' && payload.size() >= 9) {
         const int status = WorkerProtocol::IntAt(payload, 1);
         const int textLength = WorkerProtocol::IntAt(payload, 5);
+        ReportTrouble(task, ReaderStatus, status);
         text = ReaderResultText(status, QByteArray(payload.data() + 9, textLength));
         if (!text.isEmpty()) {
             outcome.status = ImageOutcome::Status::Decoded;
@@ -468,8 +502,8 @@ BatchEnd BatchEngine::Engine::run()
     return BatchEnd::Complete;
 }
 
-BatchEngine::BatchEngine(const BatchSettings& settings, MessageChannel& messages)
-    : m_engine(std::make_unique<Engine>(settings, messages))
+BatchEngine::BatchEngine(const BatchSettings& settings, UiServices& ui, MessageChannel& messages)
+    : m_engine(std::make_unique<Engine>(settings, ui, messages))
 {
 }
 

@@ -8,6 +8,7 @@
 
 class InputSource;
 class MessageChannel;
+class UiServices;
 
 struct BatchSettings {
     int workers = 1;
@@ -39,7 +40,7 @@ class BatchEngine
 {
 public:
     // Starts the workers at once, so they load while the input is gathered.
-    BatchEngine(const BatchSettings& settings, MessageChannel& messages);
+    BatchEngine(const BatchSettings& settings, UiServices& ui, MessageChannel& messages);
     ~BatchEngine();
 
     // deliver returns false to stop (the output failed).

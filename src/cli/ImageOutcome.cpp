@@ -4,6 +4,7 @@
 #include "PathBytes.h"
 #include "decoding/ScanRun.h"
 #include "decoding/ToolResultText.h"
+#include "decoding/ToolStatus.h"
 
 namespace
 {
@@ -32,8 +33,10 @@ const char* StatusName(ImageOutcome::Status status)
     return "error";
 }
 
-QString ZbarResultText(const QByteArray& output)
+QString ZbarResultText(int status, const QByteArray& output)
 {
+    if (!ToolSucceeded(BarcodeToolStatus, status))
+        return QString();
     // The method reads a result file the shell's redirection always creates,
     // so no output at all reads as "empty file".
     const QString text = ToolResultOfBytes(output);
@@ -43,7 +46,7 @@ QString ZbarResultText(const QByteArray& output)
 QString ReaderResultText(int status, const QByteArray& text)
 {
     // The reader leaves a result file only when it decoded something.
-    if (status != 0 || text.isEmpty())
+    if (!ToolSucceeded(ReaderStatus, status) || text.isEmpty())
         return QString();
     const QString whole = WholeFileText(text);
     return NothingDecoded(whole) ? QString() : whole;

@@ -23,13 +23,14 @@ struct ImageOutcome {
 
 const char* StatusName(ImageOutcome::Status status);
 
-// The barcode tool's output as the barcode-tool method makes it a text: "" when
-// nothing was decoded, else one line (prefixes gone, line breaks and tabs
-// blanks).
-QString ZbarResultText(const QByteArray& output);
+// The barcode tool's answer as the barcode-tool method makes it a text: "" when
+// nothing was decoded (or the tool did not end with its success status), else
+// one line (prefixes gone, line breaks and tabs blanks).
+QString ZbarResultText(int status, const QByteArray& output);
 
-// The reader's result file bytes as the QR-tool method takes them: "" when
-// nothing was decoded, else the whole text.
+// The reader's answer as the QR-tool method takes it: "" when nothing was
+// decoded (or the reader did not end with its success status), else the
+// whole text.
 QString ReaderResultText(int status, const QByteArray& text);
 
 // Each symbol's data from the barcode tool's output ("QR-Code:" + data + LF

@@ -140,7 +140,7 @@ int main(int argc, char* argv[])
         settings.workers = options.jobs > 0 ? options.jobs : ProcessorCount();
         settings.imageLimitSeconds = options.imageLimitSeconds;
         settings.workerProgram = WorkerProgram();
-        engine = std::make_unique<BatchEngine>(settings, messages);
+        engine = std::make_unique<BatchEngine>(settings, ui, messages);
     }
 
     InputSource source(options, ui, messages);
