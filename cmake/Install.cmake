@@ -22,7 +22,7 @@ install(CODE "
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/NoteCreatedFolders.cmake")
 
 # The program folder, as the build lays it out in build/program.
-install(TARGETS quelmora QRCode quelmora-scan
+install(TARGETS quelmora QRCode quelmora-scan quelmora-scan-worker
   RUNTIME DESTINATION "${QUELMORA_INSTALL_PROGRAM_DIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/src/imagelist/drag.ico"
   DESTINATION "${QUELMORA_INSTALL_PROGRAM_DIR}")

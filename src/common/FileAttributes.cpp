@@ -5,9 +5,13 @@
 
 int FileAttributesOf(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    return FileAttributesOf(QFile::encodeName(path));
+}
+
+int FileAttributesOf(const QByteArray& native)
+{
     struct stat link {};
-    if (path.isEmpty() || ::lstat(native.constData(), &link) != 0)
+    if (native.isEmpty() || ::lstat(native.constData(), &link) != 0)
         return -1;
     int attributes = 0;
     struct stat target = link;
@@ -25,12 +29,11 @@ int FileAttributesOf(const QString& path)
         attributes |= Attribute::System;
     if (!(target.st_mode & S_IWUSR))
         attributes |= Attribute::ReadOnly;
-    QString name = path;
-    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+    QByteArray name = native;
+    while (name.size() > 1 && name.endsWith('/'))
         name.chop(1);
-    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
-        name != QLatin1String(".."))
+    name = name.mid(name.lastIndexOf('/') + 1);
+    if (name.startsWith('.') && name != "." && name != "..")
         attributes |= Attribute::Hidden;
     return attributes;
 }

@@ -17,3 +17,5 @@ constexpr int ReparsePoint = 1024;
 
 // The attribute number of a path; -1 when it cannot be read (missing path).
 int FileAttributesOf(const QString& path);
+// The same for a path given as the file system's bytes.
+int FileAttributesOf(const QByteArray& nativePath);

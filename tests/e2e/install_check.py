@@ -83,7 +83,8 @@ ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 def expected_files():
     return sorted(["bin/quelmora", "bin/quelmora-scan",
                    "lib/quelmora/QRCode", "lib/quelmora/quelmora",
-                   "lib/quelmora/quelmora-scan", "lib/quelmora/drag.ico",
+                   "lib/quelmora/quelmora-scan", "lib/quelmora/quelmora-scan-worker",
+                   "lib/quelmora/drag.ico",
                    "share/applications/quelmora.desktop",
                    "share/icons/hicolor/scalable/apps/quelmora.svg",
                    "share/man/man1/quelmora.1.gz", "share/man/man1/quelmora-scan.1.gz",
@@ -115,7 +116,7 @@ def check_staged_install(args, build, prefix, root):
 def check_installed(prefix, source_dir):
     program = prefix / "lib" / "quelmora"
     check_equal(files_under(prefix), expected_files(), "installed files")
-    for name in ("quelmora", "QRCode", "quelmora-scan"):
+    for name in ("quelmora", "QRCode", "quelmora-scan", "quelmora-scan-worker"):
         check(os.access(program / name, os.X_OK), f"{name} is not executable")
     for name in ("quelmora", "quelmora-scan"):
         link = prefix / "bin" / name
