@@ -39,7 +39,7 @@ for round in $(seq 1 "$rounds"); do
     times[$name]+="$wall "
     memory[$name]+="$peak "
   done
-  echo "round $round: ${times[quelmora-scan]##* }" >&2
+  echo "round $round of $rounds done" >&2
 done
 if [ -n "$baseline" ]; then
   echo "today's quelmora-scan, one round..." >&2
