@@ -101,14 +101,10 @@ public:
     }
     ~Engine()
     {
-        // Idle workers keep nothing: ended without waiting for each to wind
+        // Idle workers keep nothing: ended at once rather than left to wind
         // down (one still loading would hold up the end of the program).
         for (Worker& worker : m_workers)
-            if (worker.pid >= 0) {
-                ::close(worker.toWorker);
-                ::close(worker.fromWorker);
-                ::kill(worker.pid, SIGKILL);
-            }
+            stopWorker(worker, true);
     }
 
     BatchEnd run(InputSource& source, const DeliverOutcome& deliver, BatchCounts& counts)
