@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Runs a command with stdout to /dev/null; prints its wall time in seconds
-and the peak of the summed resident memory (kB) of the process and all its
-descendants, sampled every 10 ms.
+"""Runs a command with stdout to /dev/null; prints its wall time in seconds,
+the peak of the summed resident memory (kB) of the process and all its
+descendants (sampled every 10 ms), its exit status, and the processor time
+(user + system, seconds) of it and the descendants it waited for.
 Usage: measure.py COMMAND [ARG...]"""
 import os
 import subprocess
@@ -31,6 +32,9 @@ def tree_rss(root):
     return total
 
 
+import resource
+
+before = resource.getrusage(resource.RUSAGE_CHILDREN)
 start = time.monotonic()
 process = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 peak = 0
@@ -38,4 +42,6 @@ while process.poll() is None:
     peak = max(peak, tree_rss(process.pid))
     time.sleep(0.01)
 wall = time.monotonic() - start
-print(f"{wall:.3f} {peak} {process.returncode}")
+after = resource.getrusage(resource.RUSAGE_CHILDREN)
+cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+print(f"{wall:.3f} {peak} {process.returncode} {cpu:.3f}")

@@ -24,7 +24,7 @@ mapfile -t images <"$work/list"
 measure() { python3 "$here/measure.py" "$@"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-declare -A times memory
+declare -A times memory cpu
 commands=(quelmora-scan ZXingReader zbarimg)
 run_one() {
   case "$1" in
@@ -35,29 +35,34 @@ run_one() {
 }
 for round in $(seq 1 "$rounds"); do
   for name in "${commands[@]}"; do
-    read -r wall peak _ < <(run_one "$name")
+    read -r wall peak _ used < <(run_one "$name")
     times[$name]+="$wall "
     memory[$name]+="$peak "
+    cpu[$name]+="$used "
   done
-  echo "round $round: ${times[quelmora-scan]##* }" >&2
+  echo "round $round of $rounds done" >&2
 done
 if [ -n "$baseline" ]; then
   echo "today's quelmora-scan, one round..." >&2
-  read -r wall peak _ < <(measure "$baseline" -o "$work/baseline.txt" "${images[@]}")
+  read -r wall peak _ used < <(measure "$baseline" -o "$work/baseline.txt" "${images[@]}")
   times[baseline]="$wall"
   memory[baseline]="$peak"
+  cpu[baseline]="$used"
   commands+=(baseline)
 fi
 
 med() { tr ' ' '\n' <<<"$1" | grep . | median; }
 qs=$(med "${times[quelmora-scan]}")
-printf '\n%-26s %10s %14s %18s\n' "2,000 images" "median s" "peak RSS MB" "quelmora-scan / it"
+printf '\n%-26s %10s %12s %14s %18s\n' "2,000 images" "median s" "CPU s" "peak RSS MB" \
+  "quelmora-scan / it"
 for name in "${commands[@]}"; do
   t=$(med "${times[$name]}")
+  c=$(med "${cpu[$name]}")
   m=$(med "${memory[$name]}")
-  printf '%-26s %10.3f %14.1f %18.3f\n' "$name" "$t" "$(awk -v m="$m" 'BEGIN { print m / 1024 }')" \
-    "$(awk -v a="$qs" -v b="$t" 'BEGIN { print a / b }')"
+  printf '%-26s %10.3f %12.3f %14.1f %18.3f\n' "$name" "$t" "$c" \
+    "$(awk -v m="$m" 'BEGIN { print m / 1024 }')" "$(awk -v a="$qs" -v b="$t" 'BEGIN { print a / b }')"
 done
+echo "load average during the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 echo "targets: quelmora-scan / ZXingReader <= 0.5, quelmora-scan / zbarimg <= 0.25"
 
 # Same rows as the window's scan run, on every 20th image.

@@ -101,14 +101,10 @@ public:
     }
     ~Engine()
     {
-        // Idle workers keep nothing: ended without waiting for each to wind
+        // Idle workers keep nothing: ended at once rather than left to wind
         // down (one still loading would hold up the end of the program).
         for (Worker& worker : m_workers)
-            if (worker.pid >= 0) {
-                ::close(worker.toWorker);
-                ::close(worker.fromWorker);
-                ::kill(worker.pid, SIGKILL);
-            }
+            stopWorker(worker, true);
     }
 
     BatchEnd run(InputSource& source, const DeliverOutcome& deliver, BatchCounts& counts)
@@ -128,7 +124,7 @@ private:
     void readFrom(Worker& worker);
     void answer(Worker& worker, const std::string& payload);
     void workerFailed(Worker& worker, const QString& reason);
-    void ReportTrouble(Task& task, const ToolStatusRules& rules, int status)
+    void reportTrouble(Task& task, const ToolStatusRules& rules, int status)
     {
         const int before = m_trouble.reports;
         ReportToolTrouble(m_form.form, m_messages.shown(task.item.given), rules, status);
@@ -155,7 +151,6 @@ private:
     qint64 m_nextOut = 0;
     qint64 m_window = 256;
     bool m_inputDone = false;
-    bool m_outputFailed = false;
     int m_startFailures = 0;
     QElapsedTimer m_clock;
 };
@@ -250,8 +245,8 @@ bool BatchEngine::Engine::nextTask(Task& task)
 bool BatchEngine::Engine::dispatch(Worker& worker, Task task)
 {
     if (worker.pid < 0 && !startWorker(worker)) {
-        m_messages.error(QStringLiteral("cannot start a decoding worker: %1")
-                             .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        m_messages.error(QStringLiteral("cannot start a decoding worker (%1)")
+                             .arg(QString::fromLocal8Bit(m_settings.workerProgram)));
         m_retries.push_front(std::move(task));
         return false;
     }
@@ -335,7 +330,7 @@ void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
     } else if (tag == 'Z' && payload.size() >= 5) {
         const int status = WorkerProtocol::IntAt(payload, 1);
         const QByteArray output(payload.data() + 5, int(payload.size()) - 5);
-        ReportTrouble(task, BarcodeToolStatus, status);
+        reportTrouble(task, BarcodeToolStatus, status);
         if (output.isEmpty()) {
             // The worker goes on with the reader's way, with a limit of its own.
             worker.inReader = true;
@@ -358,7 +353,7 @@ void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
     } else if (tag == 'R' && payload.size() >= 9) {
         const int status = WorkerProtocol::IntAt(payload, 1);
         const int textLength = WorkerProtocol::IntAt(payload, 5);
-        ReportTrouble(task, ReaderStatus, status);
+        reportTrouble(task, ReaderStatus, status);
         text = ReaderResultText(status, QByteArray(payload.data() + 9, textLength));
         if (!text.isEmpty()) {
             outcome.status = ImageOutcome::Status::Decoded;

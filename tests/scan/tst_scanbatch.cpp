@@ -411,6 +411,22 @@ private slots:
             QVERIFY2(rows[i].startsWith(lines(list)[i] + "\t"), rows[i]);
     }
 
+    // Without its worker program the scan says so and fails; nothing is
+    // written.
+    void workerMissing()
+    {
+        const QString alone = temp->filePath("quelmora-scan");
+        QVERIFY(QFile::copy(QStringLiteral(QUELMORA_PROGRAM_DIR "/quelmora-scan"), alone));
+        QProcess process;
+        process.setWorkingDirectory(dir);
+        process.start(alone, {"-o", temp->filePath("out.txt"), "zbar.png"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 5);
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.contains("cannot start a decoding worker"), err);
+        QVERIFY(!QFile::exists(temp->filePath("out.txt")));
+    }
+
     // A name that is not valid UTF-8 is scanned by its bytes; the text
     // formats keep the bytes, JSON adds them in base64.
     void nameNotUtf8()
