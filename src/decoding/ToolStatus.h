@@ -20,7 +20,8 @@ struct ToolStatusRules {
 };
 
 // The barcode tool, through its script (the script's status is the tool's):
-// 0 symbols found; 1 the image could not be read; 4 no symbol found.
+// 0 symbols found; 1 the image could not be read; 4 no symbol found; 2 its
+// output could not be written whole.
 extern const ToolStatusRules BarcodeToolStatus;
 // The QR reader: 0 decoded; 1 nothing found; 3 not a readable image; 4 too large.
 extern const ToolStatusRules ReaderStatus;

@@ -33,6 +33,9 @@ const char Usage[] = "usage: zbarimg [options] <image>...\n"
 // zbarimg's statuses.
 constexpr int StatusFound = 0;
 constexpr int StatusError = 1;
+// zbarimg's "fatal error": here, the decoded data could not be written whole,
+// so whatever reached the output is cut short and must not be taken.
+constexpr int StatusOutputFailed = 2;
 constexpr int StatusNothingFound = 4;
 
 int UsageError(const char* message, const char* argument)
@@ -119,10 +122,10 @@ int main(int argc, char* argv[])
         if (!Write(answer.output) || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "ERROR: cannot write the decoded data: %s\n",
                          std::strerror(errno));
-            return StatusError;
+            return StatusOutputFailed;
         }
     }
     if (std::ferror(stdout) || std::fclose(stdout) != 0)
-        return StatusError;
+        return StatusOutputFailed;
     return anyMissed ? StatusNothingFound : StatusFound;
 }

@@ -83,8 +83,8 @@ private slots:
             << true << QByteArray("kill -KILL $$") << ""
             << "the barcode tool was ended by signal 9 (Killed); its result is not used";
         QTest::newRow("barcode tool, write failed")
-            << true << QByteArray("exit 3") << ""
-            << "the barcode tool failed with exit status 3; its result is not used";
+            << true << QByteArray("exit 2") << ""
+            << "the barcode tool failed with exit status 2; its result is not used";
         QTest::newRow("barcode tool, nothing found") << true << QByteArray("exit 4") << ""
                                                      << "";
         QTest::newRow("barcode tool, image unreadable") << true << QByteArray("exit 1") << ""
