@@ -1,20 +1,27 @@
 #include "FileAttributes.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 int FileAttributesOf(const QString& path)
 {
+    return FileAttributesAt(AT_FDCWD, path);
+}
+
+int FileAttributesAt(int dirFd, const QString& path)
+{
     const QByteArray native = QFile::encodeName(path);
-    struct stat link {};
-    if (path.isEmpty() || ::lstat(native.constData(), &link) != 0)
+    struct stat link {
+    };
+    if (path.isEmpty() || ::fstatat(dirFd, native.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
     int attributes = 0;
     struct stat target = link;
     if (S_ISLNK(link.st_mode)) {
         attributes |= Attribute::ReparsePoint;
         // A dangling link keeps only its own marks.
-        if (::stat(native.constData(), &target) != 0)
+        if (::fstatat(dirFd, native.constData(), &target, 0) != 0)
             target = link;
     }
     if (S_ISDIR(target.st_mode))
