@@ -6,15 +6,19 @@
 
 int FileAttributesOf(const QString& path)
 {
-    return FileAttributesAt(AT_FDCWD, path);
+    return FileAttributesOf(QFile::encodeName(path));
 }
 
-int FileAttributesAt(int dirFd, const QString& path)
+int FileAttributesOf(const QByteArray& native)
 {
-    const QByteArray native = QFile::encodeName(path);
+    return FileAttributesAt(AT_FDCWD, native);
+}
+
+int FileAttributesAt(int dirFd, const QByteArray& native)
+{
     struct stat link {
     };
-    if (path.isEmpty() || ::fstatat(dirFd, native.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0)
+    if (native.isEmpty() || ::fstatat(dirFd, native.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
     int attributes = 0;
     struct stat target = link;
@@ -32,12 +36,11 @@ int FileAttributesAt(int dirFd, const QString& path)
         attributes |= Attribute::System;
     if (!(target.st_mode & S_IWUSR))
         attributes |= Attribute::ReadOnly;
-    QString name = path;
-    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+    QByteArray name = native;
+    while (name.size() > 1 && name.endsWith('/'))
         name.chop(1);
-    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
-        name != QLatin1String(".."))
+    name = name.mid(name.lastIndexOf('/') + 1);
+    if (name.startsWith('.') && name != "." && name != "..")
         attributes |= Attribute::Hidden;
     return attributes;
 }

@@ -18,6 +18,8 @@ constexpr int ReparsePoint = 1024;
 
 // The attribute number of a path; -1 when it cannot be read (missing path).
 int FileAttributesOf(const QString& path);
+// The same for a path given as the file system's bytes.
+int FileAttributesOf(const QByteArray& nativePath);
 // The same for a path taken relative to the open folder dirFd (AT_FDCWD: as
 // FileAttributesOf).
-int FileAttributesAt(int dirFd, const QString& path);
+int FileAttributesAt(int dirFd, const QByteArray& nativePath);

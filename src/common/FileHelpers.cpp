@@ -37,7 +37,12 @@ bool FileExists(const QString& path)
 
 bool PlainFileExists(const QString& path)
 {
-    const int attributes = FileAttributesOf(path);
+    return PlainFileExists(QFile::encodeName(path));
+}
+
+bool PlainFileExists(const QByteArray& nativePath)
+{
+    const int attributes = FileAttributesOf(nativePath);
     if (attributes < 0)
         return false;
     return !(attributes & (Attribute::Folder | Attribute::Hidden | Attribute::System));
@@ -64,8 +69,7 @@ void DeleteFileQuietly(UiServices& ui, const QString& path)
 
 QString ReadWholeFile(const QString& path)
 {
-    return ReadWholeFile(path,
-                         [](const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); });
+    return ReadWholeFile(path, nullptr);
 }
 
 QString ReadWholeFile(const QString& path, QString (*decodeBytes)(const QByteArray&))
@@ -79,6 +83,11 @@ QString ReadWholeFile(const QString& path, QString (*decodeBytes)(const QByteArr
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw AppError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
+    return WholeFileText(bytes, decodeBytes);
+}
+
+QString WholeFileText(const QByteArray& bytes, QString (*decodeBytes)(const QByteArray&))
+{
     if (bytes.isEmpty())
         return QStringLiteral("empty file");
     const auto first = static_cast<unsigned char>(bytes.at(0));
@@ -91,7 +100,7 @@ QString ReadWholeFile(const QString& path, QString (*decodeBytes)(const QByteArr
                                             static_cast<unsigned char>(bytes.at(i + 1)) << 8)));
         return text;
     }
-    return decodeBytes(bytes);
+    return decodeBytes ? decodeBytes(bytes) : QString::fromLocal8Bit(bytes);
 }
 
 void WriteTextFile(const QString& text, const QString& path)

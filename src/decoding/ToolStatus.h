@@ -33,3 +33,8 @@ bool ToolSucceeded(const ToolStatusRules& rules, int status);
 // decoded". Quiet otherwise; never throws.
 void ReportToolTrouble(FormContext& form, const QString& imagePath, const ToolStatusRules& rules,
                        int status);
+
+// Tells form.toolTrouble (when there is one) that the tool could not run at
+// all for this image, and why.
+void ReportToolNotRun(FormContext& form, const QString& imagePath, const ToolStatusRules& rules,
+                      const QString& why);

@@ -251,7 +251,7 @@ Outcome examineFolder(UiServices& ui, WalkFolder& folder, WalkLevel& subs, Visit
                       FolderHandles& handles)
 {
     const FolderHandles::Place place = handles.place(folder.path);
-    const int attributes = FileAttributesAt(place.dirFd, place.path);
+    const int attributes = FileAttributesAt(place.dirFd, QFile::encodeName(place.path));
     folder.attributes = attributes;
     if (attributes < 0 || !(attributes & Attribute::Folder)) // IsFolder
         return Outcome::Keep;

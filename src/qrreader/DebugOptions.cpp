@@ -1,15 +1,15 @@
 #include "DebugOptions.h"
 
-#include <QByteArray>
-#include <QtGlobal>
-
 #include <algorithm>
+#include <cstdlib>
 
 DebugOptions DebugOptions::FromEnvironment()
 {
     DebugOptions options;
-    options.report = !qEnvironmentVariableIsEmpty("QUELMORA_QRCODE_REPORT");
-    options.onlyStages = qgetenv("QUELMORA_QRCODE_STAGES").toStdString();
+    const char* report = std::getenv("QUELMORA_QRCODE_REPORT");
+    const char* stages = std::getenv("QUELMORA_QRCODE_STAGES");
+    options.report = report && *report;
+    options.onlyStages = stages ? stages : "";
     return options;
 }
 

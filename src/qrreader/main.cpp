@@ -2,16 +2,14 @@
 // "Result.dec" in the current folder, for the scan run of Quelmora.
 
 #include "DebugOptions.h"
-#include "DecodeStages.h"
-#include "ExitCodes.h"
-#include "ImageLoading.h"
-#include "ReadingOrder.h"
+#include "ImageDecoders.h"
+#include "ReaderExitCodes.h"
 #include "ResultFile.h"
-
-#include <QByteArray>
-#include <QElapsedTimer>
+#include "ToolLimits.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -25,9 +23,9 @@ const char HelpText[] =
     "CR LF, with no line end after the last. When nothing is decoded, no file is\n"
     "written. Everything after \"output=\" is the image path, as it stands.\n"
     "\n"
-    "Image formats: PNG, JPEG, GIF, BMP, WebP, TIFF and the other formats Qt reads;\n"
-    "of an animated or multi-page image, the first frame. Images above 60 megapixels\n"
-    "are refused.\n"
+    "Image formats: PNG, JPEG, GIF, BMP, WebP, TIFF, PBM, PGM and PPM; of an\n"
+    "animated or multi-page image, the first frame. Images above 60 megapixels or\n"
+    "with a side above 30000 pixels are refused.\n"
     "\n"
     "Exit status:\n"
     "  0  decoded; Result.dec written\n"
@@ -35,18 +33,10 @@ const char HelpText[] =
     "  2  usage error (this text is printed)\n"
     "  3  the image cannot be read: missing, a folder or other non-regular file,\n"
     "     empty, unreadable, or not an image\n"
-    "  4  the image is too large\n"
-    "  5  Result.dec cannot be written\n";
+    "  4  the image is too large, or reading it took more than a minute of CPU\n"
+    "  5  Result.dec cannot be written; no Result.dec is left\n";
 
-void Complain(const QString& message)
-{
-    std::fprintf(stderr, "QRCode: %s\n", message.toLocal8Bit().constData());
-}
-
-double Milliseconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
+const char OutputPrefix[] = "output=";
 
 } // namespace
 
@@ -54,54 +44,47 @@ int main(int argc, char* argv[])
 {
     // The raw bytes, before anything decodes them: a file name need not be
     // valid in the locale's encoding.
-    const QByteArray typeArg = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    const QByteArray outputArg = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const std::string typeArg = argc > 1 ? argv[1] : "";
+    const std::string outputArg = argc > 2 ? argv[2] : "";
     if (argc == 2 && (typeArg == "--help" || typeArg == "-h")) {
         std::fputs(HelpText, stdout);
         return ExitDecoded;
     }
-    if (argc != 3 || typeArg != "type=decode" || !outputArg.startsWith("output=") ||
-        outputArg.size() == int(sizeof("output=") - 1)) {
+    const std::size_t prefixLength = std::strlen(OutputPrefix);
+    if (argc != 3 || typeArg != "type=decode" ||
+        outputArg.compare(0, prefixLength, OutputPrefix) != 0 || outputArg.size() == prefixLength) {
         std::fputs(HelpText, stderr);
         return ExitUsage;
     }
-    const QByteArray imagePath = outputArg.mid(int(sizeof("output=") - 1));
+    const std::string imagePath = outputArg.substr(prefixLength);
 
     const DebugOptions debug = DebugOptions::FromEnvironment();
-    if (debug.namesUnknownStage(DecodeStageNames())) {
+    if (debug.namesUnknownStage(decoders::ReaderStageNames())) {
         std::string list;
-        for (const std::string& name : DecodeStageNames())
+        for (const std::string& name : decoders::ReaderStageNames())
             list += " " + name;
         std::fprintf(stderr, "QRCode-stages:%s\n", list.c_str());
         return ExitUsage;
     }
 
-    QElapsedTimer timer;
-    timer.start();
-    const LoadedImage loaded = LoadImageSafely(imagePath);
-    if (loaded.status != ExitDecoded) {
-        Complain(loaded.error);
-        return loaded.status;
-    }
-    const double loadMs = Milliseconds(timer);
-
-    timer.restart();
-    const DecodeOutcome outcome =
-        DecodeQrCodes(loaded.image, [&](const std::string& name, bool spare) {
-            return debug.stageEnabled(name, spare);
-        });
-    const double decodeMs = Milliseconds(timer);
+    ApplyToolLimits(ExitTooLarge);
+    decoders::ReaderReport report;
+    const decoders::ReaderAnswer answer = decoders::ReadWithReader(
+        imagePath,
+        [&](const std::string& name, bool spare) { return debug.stageEnabled(name, spare); },
+        &report);
     if (debug.report)
         std::fprintf(stderr, "QRCode-report: stage=%s load_ms=%.3f decode_ms=%.3f\n",
-                     outcome.stage.empty() ? "none" : outcome.stage.c_str(), loadMs, decodeMs);
+                     report.stage.empty() ? "none" : report.stage.c_str(), report.loadMs,
+                     report.decodeMs);
+    if (!answer.error.empty())
+        std::fputs(answer.error.c_str(), stderr);
+    if (answer.status != ExitDecoded)
+        return answer.status;
 
-    const std::string text = JoinInReadingOrder(outcome.codes);
-    if (text.empty())
-        return ExitNothingFound;
-
-    QString error;
-    if (!WriteResultFile(QByteArray::fromStdString(text), &error)) {
-        Complain(QStringLiteral("cannot write Result.dec: ") + error);
+    std::string error;
+    if (!WriteResultFile(answer.text, &error)) {
+        std::fprintf(stderr, "QRCode: cannot write Result.dec: %s\n", error.c_str());
         return ExitCannotWrite;
     }
     return ExitDecoded;

@@ -117,9 +117,10 @@ private slots:
         QCOMPARE(std::size(BarcodeToolFiles), size_t(1));
         QCOMPARE(BarcodeToolFiles[0].resourceId, 101);
         QCOMPARE(QString(BarcodeToolFiles[0].literal), QString("/zbarimg"));
-        QFile system("/usr/bin/zbarimg");
-        QVERIFY(system.open(QIODevice::ReadOnly));
-        QCOMPARE(LoadCustomResource(101), system.readAll());
+        // Our own barcode tool, as built.
+        QFile built(QStringLiteral(QUELMORA_BARCODE_TOOL));
+        QVERIFY(built.open(QIODevice::ReadOnly));
+        QCOMPARE(LoadCustomResource(101), built.readAll());
         QVERIFY_THROWS_EXCEPTION(AppError, LoadCustomResource(102));
 
         const QString temp = freshTemp();
@@ -337,8 +338,9 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QList<int>>("lines");
         QTest::newRow("TEMP names no folder") << "missing" << QList<int>{114};
-        // Reported once; nothing runs, nothing at the file system's root is touched.
-        QTest::newRow("no safe folder at all") << "unsafe" << QList<int>{100};
+        // The scan reports it where it writes the tool; here the tool is
+        // missing: no box, nothing runs, nothing at the file system's root.
+        QTest::newRow("no safe folder at all") << "unsafe" << QList<int>{};
     }
     void failingStepsAreReported()
     {
@@ -363,8 +365,8 @@ private slots:
         FakeForm<> f;
         QCOMPARE(DecodeZbar(f.form, PlainSample), QString());
         QCOMPARE(f.ui.boxes.size(), lines.size());
-        QVERIFY(f.ui.boxes[0].text.startsWith(kind == "missing" ? "Cannot create"
-                                                                : "Unsafe temporary folder"));
+        if (!lines.isEmpty())
+            QVERIFY(f.ui.boxes[0].text.startsWith("Cannot create"));
         for (int i = 0; i < lines.size(); ++i) {
             QCOMPARE(f.ui.boxes[i].title, QString("Application Error"));
             QCOMPARE(f.ui.boxes[i].style, 48);

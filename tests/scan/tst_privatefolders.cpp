@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -104,17 +105,52 @@ private slots:
         QTRY_COMPARE(entriesOf(TempFolder()), QStringList());
     }
 
+    // A program folder the user cannot write (a system-wide install): the
+    // reader still gives its text, since it writes only in its own folder.
+    // Runs as an ordinary user, for whom permissions hold.
+    void programFolderNeedNotBeWritable()
+    {
+        const QString program = work.filePath("installed");
+        QVERIFY(QDir().mkdir(program));
+        QVERIFY(QFile::copy(QUELMORA_PROGRAM_DIR "/QRCode", program + "/QRCode"));
+        const QString image = qrImage("from a system install", true);
+        const QString temp = work.filePath("user temp");
+        QVERIFY(QDir().mkdir(temp));
+        if (OtherUser::available())
+            QVERIFY(OtherUser::give(temp));
+        ::chmod(QFile::encodeName(temp).constData(), 0700);
+        ::chmod(QFile::encodeName(program).constData(), 0555);
+        ::chmod(QFile::encodeName(image).constData(), 0644);
+        ::chmod(QFile::encodeName(work.path()).constData(), 0711);
+        qputenv("TEMP", QFile::encodeName(temp));
+        SetProgramFolder(program);
+
+        const QByteArray answer = RunInChild(
+            [&] {
+                FakeForm<> f;
+                const QString text = DecodeThoughtWorks(f.form, image);
+                return (text + "|" + f.ui.boxTexts().join(",")).toUtf8();
+            },
+            true);
+        ::chmod(QFile::encodeName(program).constData(), 0755);
+        QCOMPARE(answer, QByteArray("from a system install|"));
+        QCOMPARE(entriesOf(program), QStringList{"QRCode"});
+    }
+
     // A relative TEMP holds for the whole scan, also after images that
-    // needed the reader: the program's current folder never changes.
+    // needed the reader: the program's current folder never changes. A
+    // relative image path reaches the reader as the same file.
     void relativeTempThroughAScan()
     {
         QVERIFY(QDir::setCurrent(work.path()));
         QVERIFY(QDir().mkdir("relative temp"));
         ::chmod("relative temp", 0700);
         qputenv("TEMP", "relative temp");
+        const QString relativeImage = QFileInfo(qrImage("relative name", true)).fileName();
         scanDecodesAll({{qrImage("only the reader", true), "only the reader"},
                         {qrImage("barcode tool", false), "barcode tool "},
-                        {qrImage("reader again", true), "reader again"}});
+                        {qrImage("reader again", true), "reader again"},
+                        {relativeImage, "relative name"}});
         QCOMPARE(QDir::currentPath(), work.path());
         QCOMPARE(entriesOf("relative temp"), QStringList());
     }
@@ -155,6 +191,45 @@ private slots:
         QCOMPARE(entriesOf(shared), before);
         if (taken == "other's")
             QCOMPARE(entriesOf(name), QStringList());
+    }
+
+    // Not even the per-user folder can be had: the scan says so once, where
+    // it writes the barcode tool, and every image gets its row.
+    void noFolderAtAllIsReportedOnce()
+    {
+        const QString shared = work.filePath(QString("shared%1").arg(++count));
+        QVERIFY(QDir().mkdir(shared));
+        QVERIFY(QFile::link(work.path(), shared + "/quelmora-" + QString::number(::getuid())));
+        ::chmod(QFile::encodeName(shared).constData(), 01777);
+        qputenv("TEMP", QFile::encodeName(shared));
+        const QString perUser =
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/tmp";
+        QDir(perUser).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(perUser).path()));
+        QVERIFY(QFile::link(work.path(), perUser));
+        QVERIFY(QDir::setCurrent(work.path()));
+        const QStringList before = entriesOf(work.path());
+
+        SetProgramFolder(QStringLiteral(QUELMORA_PROGRAM_DIR));
+        FakeForm<> f;
+        for (int i = 0; i < 3; ++i)
+            f.images.append(qrImage(QString("image %1").arg(i), i % 2));
+        ScanRun run;
+        run.PushButton2_Click(f.form);
+        QFile::remove(perUser);
+
+        QVERIFY2(f.ui.boxes.size() == 2, qPrintable(f.ui.boxTexts().join("\n---\n")));
+        QVERIFY2(f.ui.boxes[0].text.startsWith("Unsafe temporary folder '" + perUser +
+                                               "': a symbolic link\r\n"
+                                               "in Tavrino2021/08/31.Form1.PushButton2_Click "
+                                               "at line 108\r\r"),
+                 qPrintable(f.ui.boxes[0].text));
+        QCOMPARE(f.ui.boxes[1].text, QString("Done."));
+        QCOMPARE(f.results.rowCount(), 3);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(f.results.cell(i, 2).startsWith("Unable to decode"));
+        // Nothing was written where the program happened to be.
+        QCOMPARE(entriesOf(work.path()).size(), before.size() + 3);
     }
 };
 

@@ -1,0 +1,196 @@
+#include "FinderPatterns.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+
+using Runs = std::array<int, 5>;
+
+// Dark-light-dark-light-dark in the ratio 1:1:3:1:1, loosely: print and
+// perspective stretch the parts unevenly.
+bool LooksLikeFinder(const Runs& runs)
+{
+    const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+    if (total < 7)
+        return false;
+    const double unit = total / 7.0;
+    const double slack = unit * 0.7;
+    return std::abs(runs[0] - unit) < slack && std::abs(runs[1] - unit) < slack &&
+           std::abs(runs[3] - unit) < slack && std::abs(runs[4] - unit) < slack &&
+           std::abs(runs[2] - 3 * unit) < 3 * slack;
+}
+
+// Walks from pixel (x, y), inside the centre square, both ways along
+// (dx, dy). Returns the offset of the centre square's middle from (x, y), in
+// pixels, and the pattern's whole size; size 0 when the profile fails.
+struct Profile {
+    double center = 0;
+    int size = 0;
+};
+
+Profile CrossCheck(const BitImage& image, int x, int y, int dx, int dy, int maxRun)
+{
+    auto inside = [&](int px, int py) {
+        return px >= 0 && py >= 0 && px < image.width && py < image.height;
+    };
+    if (!inside(x, y) || !image.dark(x, y))
+        return {};
+    // Counts pixels of one colour from (px, py) on, stepping by (sx, sy).
+    auto run = [&](int& px, int& py, int sx, int sy, bool dark) {
+        int n = 0;
+        while (inside(px, py) && image.dark(px, py) == dark && n <= maxRun) {
+            ++n;
+            px += sx, py += sy;
+        }
+        return n;
+    };
+    int px = x, py = y;
+    const int centreBack = run(px, py, -dx, -dy, true);
+    const int lightBack = run(px, py, -dx, -dy, false);
+    const int darkBack = run(px, py, -dx, -dy, true);
+    px = x + dx, py = y + dy;
+    const int centreFwd = run(px, py, dx, dy, true);
+    const int lightFwd = run(px, py, dx, dy, false);
+    const int darkFwd = run(px, py, dx, dy, true);
+    const Runs runs{darkBack, lightBack, centreBack + centreFwd, lightFwd, darkFwd};
+    for (int r : runs)
+        if (r == 0 || r > maxRun)
+            return {};
+    if (!LooksLikeFinder(runs))
+        return {};
+    return {(centreFwd - centreBack + 1) / 2.0, runs[0] + runs[1] + runs[2] + runs[3] + runs[4]};
+}
+
+void Merge(std::vector<FinderCandidate>& found, PointF center, double moduleSize)
+{
+    for (FinderCandidate& c : found) {
+        const PointF d = c.center - center;
+        if (std::hypot(d.x(), d.y()) < 2 * c.moduleSize && moduleSize < 2 * c.moduleSize &&
+            c.moduleSize < 2 * moduleSize) {
+            c.center = (c.center * c.hits + center) / (c.hits + 1);
+            c.moduleSize = (c.moduleSize * c.hits + moduleSize) / (c.hits + 1);
+            ++c.hits;
+            return;
+        }
+    }
+    found.push_back({center, moduleSize, 1});
+}
+
+} // namespace
+
+void FindFinderCandidates(const BitImage& image, std::vector<FinderCandidate>& found)
+{
+    std::vector<std::pair<int, int>> runs; // start, length; colours alternate
+    for (int y = 0; y < image.height; ++y) {
+        runs.clear();
+        for (int x = 0; x < image.width;) {
+            const bool colour = image.dark(x, y);
+            int end = x;
+            while (end < image.width && image.dark(end, y) == colour)
+                ++end;
+            runs.emplace_back(x, end - x);
+            x = end;
+        }
+        const std::size_t firstDark = image.width > 0 && image.dark(0, y) ? 0 : 1;
+        for (std::size_t i = firstDark; i + 4 < runs.size(); i += 2) {
+            const Runs lengths{runs[i].second, runs[i + 1].second, runs[i + 2].second,
+                               runs[i + 3].second, runs[i + 4].second};
+            if (!LooksLikeFinder(lengths))
+                continue;
+            const int total = lengths[0] + lengths[1] + lengths[2] + lengths[3] + lengths[4];
+            const int cx = runs[i + 2].first + runs[i + 2].second / 2;
+            const Profile down = CrossCheck(image, cx, y, 0, 1, total);
+            if (down.size == 0 || down.size > 2 * total || 2 * down.size < total)
+                continue;
+            const int cy = int(std::lround(y + down.center));
+            const Profile across = CrossCheck(image, cx, cy, 1, 0, 2 * total);
+            if (across.size == 0)
+                continue;
+            Merge(found, PointF(cx + across.center + 0.5, y + down.center + 0.5),
+                  (across.size + down.size) / 14.0);
+        }
+    }
+}
+
+std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidates, int limit)
+{
+    std::sort(candidates.begin(), candidates.end(),
+              [](const FinderCandidate& a, const FinderCandidate& b) { return a.hits > b.hits; });
+    // Single hits are noise unless the pattern is only a few pixels high.
+    candidates.erase(
+        std::remove_if(candidates.begin(), candidates.end(),
+                       [](const FinderCandidate& c) { return c.hits < 2 && c.moduleSize * 7 > 6; }),
+        candidates.end());
+    if (candidates.size() > 12)
+        candidates.resize(12);
+
+    struct Scored {
+        FinderTriple triple;
+        double badness;
+    };
+    std::vector<Scored> scored;
+    const int n = int(candidates.size());
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            for (int k = j + 1; k < n; ++k) {
+                std::array<const FinderCandidate*, 3> c{&candidates[i], &candidates[j],
+                                                        &candidates[k]};
+                const double sizeMin =
+                    std::min({c[0]->moduleSize, c[1]->moduleSize, c[2]->moduleSize});
+                const double sizeMax =
+                    std::max({c[0]->moduleSize, c[1]->moduleSize, c[2]->moduleSize});
+                if (sizeMax > 1.8 * sizeMin)
+                    continue;
+                // The corner opposite the longest side is the top-left one.
+                auto dist2 = [](PointF a, PointF b) {
+                    const PointF d = a - b;
+                    return d.x() * d.x() + d.y() * d.y();
+                };
+                std::array<double, 3> opposite{dist2(c[1]->center, c[2]->center),
+                                               dist2(c[0]->center, c[2]->center),
+                                               dist2(c[0]->center, c[1]->center)};
+                const int corner =
+                    int(std::max_element(opposite.begin(), opposite.end()) - opposite.begin());
+                const FinderCandidate* tl = c[corner];
+                const FinderCandidate* a = c[(corner + 1) % 3];
+                const FinderCandidate* b = c[(corner + 2) % 3];
+                const double legA = std::sqrt(dist2(tl->center, a->center));
+                const double legB = std::sqrt(dist2(tl->center, b->center));
+                const double moduleSize = (tl->moduleSize + a->moduleSize + b->moduleSize) / 3;
+                if (std::min(legA, legB) < 10 * moduleSize ||
+                    std::max(legA, legB) > 1.6 * std::min(legA, legB))
+                    continue;
+                const PointF va = a->center - tl->center, vb = b->center - tl->center;
+                const double cosine = (va.x() * vb.x() + va.y() * vb.y()) / (legA * legB);
+                if (std::abs(cosine) > 0.45) // about 63 to 117 degrees
+                    continue;
+                // With y pointing down, top-right x bottom-left is positive.
+                const bool aIsRight = va.x() * vb.y() - va.y() * vb.x() > 0;
+                FinderTriple triple{tl->center, aIsRight ? a->center : b->center,
+                                    aIsRight ? b->center : a->center, moduleSize};
+                scored.push_back({triple, std::abs(cosine) + std::abs(legA - legB) / (legA + legB) +
+                                              (sizeMax - sizeMin) / sizeMax});
+            }
+    std::sort(scored.begin(), scored.end(),
+              [](const Scored& x, const Scored& y) { return x.badness < y.badness; });
+    std::vector<FinderTriple> triples;
+    auto near = [](PointF a, PointF b, double module) {
+        return std::hypot(a.x() - b.x(), a.y() - b.y()) < 2 * module;
+    };
+    for (const Scored& s : scored) {
+        if (int(triples.size()) >= limit)
+            break;
+        const FinderTriple& t = s.triple;
+        const bool seen = std::any_of(triples.begin(), triples.end(), [&](const FinderTriple& o) {
+            return near(t.topLeft, o.topLeft, t.moduleSize) &&
+                   near(t.topRight, o.topRight, t.moduleSize) &&
+                   near(t.bottomLeft, o.bottomLeft, t.moduleSize);
+        });
+        if (!seen)
+            triples.push_back(t);
+    }
+    return triples;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "GreyField.h"
+
+#include "Geometry.h"
+
+#include <vector>
+
+// The three corner squares of a QR code, found by their 1:1:3:1:1 profile
+// across and down, without any help from zxing.
+struct FinderCandidate {
+    PointF center;
+    double moduleSize = 0; // pixels
+    int hits = 0;          // scan lines that crossed it
+};
+
+// Adds the candidates found in `dark` to `found`, merging those it has.
+void FindFinderCandidates(const BitImage& dark, std::vector<FinderCandidate>& found);
+
+// Three candidates laid out as the corners of one code: top-left at the right
+// angle, top-right and bottom-left so that the code reads unmirrored.
+struct FinderTriple {
+    PointF topLeft, topRight, bottomLeft;
+    double moduleSize = 0;
+};
+
+// The most plausible triples first, at most `limit`, no two on the same spot.
+std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidates, int limit);

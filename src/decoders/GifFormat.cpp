@@ -1,0 +1,135 @@
+#include "ImageFormats.h"
+#include "ImageLimits.h"
+
+#include <gif_lib.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+struct Reader {
+    FileBytes file;
+    std::size_t at = 0;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* out, int length)
+{
+    auto* reader = static_cast<Reader*>(gif->UserData);
+    const std::size_t n =
+        std::min<std::size_t>(std::size_t(length), reader->file.size - reader->at);
+    std::memcpy(out, reader->file.data + reader->at, n);
+    reader->at += n;
+    return int(n);
+}
+
+struct CloseGif {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+// Rows in the order an interlaced frame stores them.
+std::vector<int> RowOrder(int height, bool interlaced)
+{
+    std::vector<int> order;
+    order.reserve(std::size_t(height));
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y)
+            order.push_back(y);
+        return order;
+    }
+    for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+        for (int y = start; y < height; y += step)
+            order.push_back(y);
+    return order;
+}
+
+LoadedImage Unreadable()
+{
+    return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable GIF");
+}
+
+} // namespace
+
+LoadedImage DecodeGif(FileBytes file, Frames frames)
+{
+    Reader reader{file};
+    int error = 0;
+    std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&reader, ReadFromMemory, &error));
+    if (!gif)
+        return Unreadable();
+    if (!SizeAccepted(gif->SWidth, gif->SHeight))
+        return TooLarge(gif->SWidth, gif->SHeight);
+
+    LoadedImage result;
+    int transparent = NO_TRANSPARENT_COLOR;
+    std::vector<GifByteType> indices;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR)
+            break; // what was read so far stands, as other readers show it
+        if (type == TERMINATE_RECORD_TYPE)
+            break;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
+                break;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block) {
+                GraphicsControlBlock control{};
+                if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+                    transparent = control.TransparentColor;
+            }
+            bool broken = false;
+            while (block && !broken)
+                broken = DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR;
+            if (broken)
+                break;
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE)
+            continue;
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+            break;
+        const GifImageDesc& desc = gif->Image;
+        if (!SizeAccepted(desc.Width, desc.Height))
+            return TooLarge(desc.Width, desc.Height);
+        const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+        indices.assign(std::size_t(desc.Width) * desc.Height, 0);
+        bool complete = true;
+        for (int y : RowOrder(desc.Height, desc.Interlace))
+            if (DGifGetLine(gif.get(), indices.data() + std::size_t(y) * desc.Width, desc.Width) ==
+                GIF_ERROR) {
+                complete = false;
+                break;
+            }
+        if (!complete && std::int64_t(desc.Width) * desc.Height > MaxTruncatedPixels)
+            return LoadFailure(ExitUnreadable,
+                               "cannot decode the image: the file ends inside a large image");
+        Bitmap& bitmap = result.frames.emplace_back();
+        bitmap.width = desc.Width;
+        bitmap.height = desc.Height;
+        bitmap.hasAlpha = transparent != NO_TRANSPARENT_COLOR;
+        bitmap.pixels.resize(indices.size() * 4);
+        std::uint8_t* out = bitmap.pixels.data();
+        for (GifByteType index : indices) {
+            const bool known = map && index < map->ColorCount;
+            const GifColorType colour = known ? map->Colors[index] : GifColorType{0, 0, 0};
+            *out++ = colour.Red;
+            *out++ = colour.Green;
+            *out++ = colour.Blue;
+            *out++ = index == transparent ? 0 : 255;
+        }
+        transparent = NO_TRANSPARENT_COLOR;
+        if (!complete || frames == Frames::First)
+            break;
+    }
+    if (result.frames.empty())
+        return Unreadable();
+    result.status = ExitDecoded;
+    return result;
+}

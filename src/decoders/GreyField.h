@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Geometry.h"
+#include "PixelImage.h"
+
+#include <cstdint>
+#include <vector>
+
+// A grey image with the lookups the grid reader needs: values between pixel
+// centres, and mean brightness around a point, in constant time each.
+class GreyField
+{
+public:
+    explicit GreyField(const GreyImage& grey); // kept by reference
+
+    int width() const { return m_grey->width; }
+    int height() const { return m_grey->height; }
+    int at(int x, int y) const { return m_grey->at(x, y); }
+    // Bilinear between pixel centres; points outside take the nearest edge.
+    double sample(PointF p) const;
+    // Mean of the square of half-width `radius` around p, clipped to the image.
+    double localMean(PointF p, int radius) const;
+    // The global threshold that best splits the histogram in two (Otsu).
+    int otsuThreshold() const;
+
+private:
+    const GreyImage* m_grey;
+    std::vector<std::int64_t> m_integral; // (width + 1) x (height + 1)
+};
+
+// One bit a pixel, dark = 1.
+struct BitImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bits;
+    bool dark(int x, int y) const { return bits[std::size_t(y) * width + x] != 0; }
+};
+
+BitImage GlobalThreshold(const GreyField& field, int threshold);
+// Dark where a pixel is darker than the mean of the square around it.
+BitImage LocalThreshold(const GreyField& field, int radius);

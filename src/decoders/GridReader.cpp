@@ -1,0 +1,451 @@
+#include "GridReader.h"
+
+#include "FinderPatterns.h"
+#include "GreyField.h"
+#include "Homography.h"
+
+#include <ZXing/ReadBarcode.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace
+{
+
+// Bounds the work on images full of finder-like texture.
+constexpr int MaxTriples = 6;
+// The module lookups the grid bending may make for one image, counted rather
+// than timed so that an image reads the same on any machine under any load;
+// about two seconds' worth on an idle desktop.
+constexpr std::int64_t LookupBudget = 30'000'000;
+// Below this share of fixed parts in place, a mapping is not worth refining.
+constexpr double MinAgreement = 0.7;
+// Weight of the smoothness of the bent grid against the sharpness of its
+// samples; measured on crumpled codes, anything from 0.3 to 20 works.
+constexpr double BendPenalty = 3;
+
+int DimensionOf(int version)
+{
+    return 17 + 4 * version;
+}
+
+// Centres of the alignment patterns along one axis, in modules.
+std::vector<int> AlignmentPositions(int version)
+{
+    if (version < 2)
+        return {};
+    const int count = version / 7 + 2;
+    const int last = DimensionOf(version) - 7;
+    const int step = version == 32 ? 26 : (version * 4 + count * 2 + 1) / (count * 2 - 2) * 2;
+    std::vector<int> positions(count);
+    positions[0] = 6;
+    for (int i = count - 1, p = last; i >= 1; --i, p -= step)
+        positions[i] = p;
+    return positions;
+}
+
+// What the symbol's fixed parts say each module must be: 1 dark, 0 light,
+// -1 unknown (data, format and version information).
+std::vector<signed char> FunctionPattern(int version)
+{
+    const int n = DimensionOf(version);
+    std::vector<signed char> known(std::size_t(n) * n, -1);
+    auto set = [&](int x, int y, int value) {
+        if (x >= 0 && y >= 0 && x < n && y < n)
+            known[std::size_t(y) * n + x] = static_cast<signed char>(value);
+    };
+    for (const auto& [fx, fy] : {std::pair{0, 0}, std::pair{n - 7, 0}, std::pair{0, n - 7}})
+        for (int dy = -1; dy <= 7; ++dy)
+            for (int dx = -1; dx <= 7; ++dx) {
+                const int ring = std::max(std::abs(dx - 3), std::abs(dy - 3));
+                set(fx + dx, fy + dy, ring == 4 ? 0 : ring != 2);
+            }
+    for (int i = 8; i < n - 8; ++i) {
+        set(i, 6, i % 2 == 0);
+        set(6, i, i % 2 == 0);
+    }
+    const std::vector<int> centres = AlignmentPositions(version);
+    for (int cy : centres)
+        for (int cx : centres) {
+            if ((cx == 6 && cy == 6) || (cx == 6 && cy == n - 7) || (cx == n - 7 && cy == 6))
+                continue;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    set(cx + dx, cy + dy, std::max(std::abs(dx), std::abs(dy)) != 1);
+        }
+    set(8, n - 8, 1);
+    return known;
+}
+
+// Module coordinates (u, v), module (i, j) centred on (i + 0.5, j + 0.5),
+// to image pixels: a projective map plus a coarse mesh of corrections.
+class ModuleMapping
+{
+public:
+    ModuleMapping(int dimension, const Homography& base, double spacing)
+        : m_base(base), m_spacing(spacing), m_nodes(int(std::ceil(dimension / spacing)) + 1),
+          m_offsets(std::size_t(m_nodes) * m_nodes, PointF(0, 0))
+    {
+    }
+
+    PointF map(double u, double v) const { return m_base.map(PointF(u, v)) + correction(u, v); }
+    int nodes() const { return m_nodes; }
+    double spacing() const { return m_spacing; }
+    PointF& offset(int i, int j) { return m_offsets[std::size_t(j) * m_nodes + i]; }
+
+    // Sets every node's correction by inverse-distance weighting of the
+    // residuals at the given module points.
+    void interpolate(const std::vector<std::pair<PointF, PointF>>& residuals)
+    {
+        for (int j = 0; j < m_nodes; ++j)
+            for (int i = 0; i < m_nodes; ++i) {
+                const PointF node(i * m_spacing, j * m_spacing);
+                PointF sum(0, 0);
+                double weights = 0;
+                for (const auto& [at, residual] : residuals) {
+                    const PointF d = at - node;
+                    const double w = 1.0 / (d.x() * d.x() + d.y() * d.y() + 1.0);
+                    sum += residual * w;
+                    weights += w;
+                }
+                offset(i, j) = weights > 0 ? sum / weights : PointF(0, 0);
+            }
+    }
+
+private:
+    PointF correction(double u, double v) const
+    {
+        const double fu = std::clamp(u / m_spacing, 0.0, m_nodes - 1.001);
+        const double fv = std::clamp(v / m_spacing, 0.0, m_nodes - 1.001);
+        const int i = int(fu), j = int(fv);
+        const double a = fu - i, b = fv - j;
+        auto at = [&](int x, int y) { return m_offsets[std::size_t(y) * m_nodes + x]; };
+        return (at(i, j) * (1 - a) + at(i + 1, j) * a) * (1 - b) +
+               (at(i, j + 1) * (1 - a) + at(i + 1, j + 1) * a) * b;
+    }
+
+    Homography m_base;
+    double m_spacing;
+    int m_nodes;
+    std::vector<PointF> m_offsets;
+};
+
+// Work left for one image.
+class WorkBudget
+{
+public:
+    explicit WorkBudget(std::int64_t lookups) : m_left(lookups) {}
+    void spend(std::int64_t lookups) { m_left -= lookups; }
+    bool exhausted() const { return m_left <= 0; }
+
+private:
+    std::int64_t m_left;
+};
+
+class SymbolFit
+{
+public:
+    SymbolFit(const GreyField& field, const FinderTriple& finders, int version)
+        : m_field(&field), m_finders(finders), m_version(version), m_n(DimensionOf(version)),
+          m_known(FunctionPattern(version)), m_radius(std::max(2, int(finders.moduleSize * 2.5)))
+    {
+    }
+
+    std::optional<ModuleMapping> initialMapping() const;
+    // Bends the mapping until module centres sit on clear dark or light;
+    // stops early, leaving it part bent, when the budget runs out.
+    void refine(ModuleMapping& mapping, WorkBudget& budget) const;
+    std::vector<bool> sample(const ModuleMapping& mapping) const;
+    // The share of the fixed parts (finders, timing, alignment) the mapping
+    // finds in their colours: near 1 on a real symbol, near 0.5 on noise.
+    double functionAgreement(const ModuleMapping& mapping) const;
+    int dimension() const { return m_n; }
+
+private:
+    // How clearly dark (positive) the image is at a point.
+    double darkness(PointF p) const { return m_field->localMean(p, m_radius) - m_field->sample(p); }
+    double moduleScore(const ModuleMapping& mapping, int x, int y) const
+    {
+        const double d = darkness(mapping.map(x + 0.5, y + 0.5));
+        const signed char known = m_known[std::size_t(y) * m_n + x];
+        return known < 0 ? std::abs(d) : known ? d : -d;
+    }
+    double regionScore(const ModuleMapping& mapping, int x0, int y0, int x1, int y1) const;
+    std::optional<PointF> findAlignment(const ModuleMapping& mapping, int cx, int cy,
+                                        double searchModules) const;
+
+    const GreyField* m_field;
+    FinderTriple m_finders;
+    int m_version;
+    int m_n;
+    std::vector<signed char> m_known;
+    int m_radius;
+};
+
+std::optional<ModuleMapping> SymbolFit::initialMapping() const
+{
+    const double n = m_n;
+    const PointF tl = m_finders.topLeft, tr = m_finders.topRight, bl = m_finders.bottomLeft;
+    const std::array<PointF, 4> modules{PointF(3.5, 3.5), PointF(n - 3.5, 3.5),
+                                        PointF(3.5, n - 3.5), PointF(n - 3.5, n - 3.5)};
+    const auto affine = Homography::FromQuads(modules, {tl, tr, bl, tr + bl - tl});
+    if (!affine)
+        return std::nullopt;
+    const double spacing = std::clamp(n / 8.0, 3.0, 8.0);
+    ModuleMapping mapping(m_n, *affine, spacing);
+    if (m_version < 2)
+        return mapping;
+
+    // The alignment pattern nearest the bottom-right corner fixes perspective.
+    const int last = m_n - 7;
+    if (const auto found = findAlignment(mapping, last, last, 4)) {
+        const std::array<PointF, 4> withAlignment{modules[0], modules[1], modules[2],
+                                                  PointF(last + 0.5, last + 0.5)};
+        if (const auto h = Homography::FromQuads(withAlignment, {tl, tr, bl, *found}))
+            mapping = ModuleMapping(m_n, *h, spacing);
+    }
+
+    // The others, nearest the known corner first, each placed from those
+    // already found.
+    std::vector<std::pair<int, int>> pending;
+    const std::vector<int> centres = AlignmentPositions(m_version);
+    for (int cy : centres)
+        for (int cx : centres)
+            if (!((cx == 6 && cy == 6) || (cx == 6 && cy == last) || (cx == last && cy == 6) ||
+                  (cx == last && cy == last)))
+                pending.emplace_back(cx, cy);
+    std::sort(pending.begin(), pending.end(),
+              [](auto a, auto b) { return a.first + a.second < b.first + b.second; });
+    std::vector<std::pair<PointF, PointF>> residuals{{modules[0], PointF()},
+                                                     {modules[1], PointF()},
+                                                     {modules[2], PointF()},
+                                                     {PointF(last + 0.5, last + 0.5), PointF()}};
+    const ModuleMapping plain = mapping;
+    for (const auto& [cx, cy] : pending) {
+        const auto found = findAlignment(mapping, cx, cy, 2.5);
+        if (!found)
+            continue;
+        residuals.emplace_back(PointF(cx + 0.5, cy + 0.5), *found - plain.map(cx + 0.5, cy + 0.5));
+        mapping.interpolate(residuals);
+    }
+    return mapping;
+}
+
+std::optional<PointF> SymbolFit::findAlignment(const ModuleMapping& mapping, int cx, int cy,
+                                               double searchModules) const
+{
+    const PointF predicted = mapping.map(cx + 0.5, cy + 0.5);
+    const PointF ex = mapping.map(cx + 1.5, cy + 0.5) - predicted;
+    const PointF ey = mapping.map(cx + 0.5, cy + 1.5) - predicted;
+    const double module = std::sqrt((std::hypot(ex.x(), ex.y()) * std::hypot(ey.x(), ey.y())));
+    const int reach = int(std::ceil(searchModules * module));
+    double bestScore = -1e18;
+    PointF best;
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const PointF q = predicted + PointF(dx, dy);
+            double score = 0;
+            for (int v = -2; v <= 2; ++v)
+                for (int u = -2; u <= 2; ++u) {
+                    const double d = darkness(q + ex * u + ey * v);
+                    score += std::max(std::abs(u), std::abs(v)) == 1 ? -d : d;
+                }
+            score -= 0.05 * (dx * dx + dy * dy) / module; // prefer the prediction on ties
+            if (score > bestScore) {
+                bestScore = score;
+                best = q;
+            }
+        }
+    int agree = 0;
+    for (int v = -2; v <= 2; ++v)
+        for (int u = -2; u <= 2; ++u) {
+            const bool dark = darkness(best + ex * u + ey * v) > 0;
+            agree += dark == (std::max(std::abs(u), std::abs(v)) != 1);
+        }
+    if (agree < 21)
+        return std::nullopt;
+    return best;
+}
+
+double SymbolFit::regionScore(const ModuleMapping& mapping, int x0, int y0, int x1, int y1) const
+{
+    double score = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            score += moduleScore(mapping, x, y);
+    return score;
+}
+
+void SymbolFit::refine(ModuleMapping& mapping, WorkBudget& budget) const
+{
+    const double s = mapping.spacing();
+    const double module = m_finders.moduleSize;
+    // A coarse search, then a fine one around its result; each node moves at
+    // most 0.4 + 0.16 module from where the alignment patterns put it.
+    for (double step : {0.1 * module, 0.04 * module}) {
+        for (int j = 0; j < mapping.nodes() && !budget.exhausted(); ++j)
+            for (int i = 0; i < mapping.nodes(); ++i) {
+                // The modules this node moves.
+                const int x0 = std::max(0, int(std::floor((i - 1) * s)));
+                const int x1 = std::min(m_n, int(std::ceil((i + 1) * s)));
+                const int y0 = std::max(0, int(std::floor((j - 1) * s)));
+                const int y1 = std::min(m_n, int(std::ceil((j + 1) * s)));
+                if (x1 <= x0 || y1 <= y0)
+                    continue;
+                const double area = double(x1 - x0) * (y1 - y0);
+                budget.spend(81 * std::int64_t(x1 - x0) * (y1 - y0));
+                const PointF start = mapping.offset(i, j);
+                PointF best = start;
+                double bestScore = -1e18;
+                for (int dy = -4; dy <= 4; ++dy)
+                    for (int dx = -4; dx <= 4; ++dx) {
+                        mapping.offset(i, j) = start + PointF(dx * step, dy * step);
+                        // Paper bends smoothly: a node may not stray far from
+                        // its neighbours, or it fits itself to noise.
+                        double bend = 0;
+                        for (auto [ni, nj] :
+                             {std::pair{i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}}) {
+                            if (ni < 0 || nj < 0 || ni >= mapping.nodes() || nj >= mapping.nodes())
+                                continue;
+                            const PointF d = mapping.offset(i, j) - mapping.offset(ni, nj);
+                            bend += (d.x() * d.x() + d.y() * d.y()) / (module * module);
+                        }
+                        const double score =
+                            regionScore(mapping, x0, y0, x1, y1) - BendPenalty * bend * area;
+                        if (score > bestScore) {
+                            bestScore = score;
+                            best = mapping.offset(i, j);
+                        }
+                    }
+                mapping.offset(i, j) = best;
+            }
+    }
+}
+
+double SymbolFit::functionAgreement(const ModuleMapping& mapping) const
+{
+    int agree = 0, total = 0;
+    for (int y = 0; y < m_n; ++y)
+        for (int x = 0; x < m_n; ++x) {
+            const signed char known = m_known[std::size_t(y) * m_n + x];
+            if (known < 0)
+                continue;
+            ++total;
+            agree += (darkness(mapping.map(x + 0.5, y + 0.5)) > 0) == bool(known);
+        }
+    return total ? double(agree) / total : 0;
+}
+
+std::vector<bool> SymbolFit::sample(const ModuleMapping& mapping) const
+{
+    std::vector<bool> dark(std::size_t(m_n) * m_n);
+    for (int y = 0; y < m_n; ++y)
+        for (int x = 0; x < m_n; ++x)
+            dark[std::size_t(y) * m_n + x] = darkness(mapping.map(x + 0.5, y + 0.5)) > 0;
+    return dark;
+}
+
+// Draws the modules as a clean symbol with a quiet zone and lets zxing read it.
+std::optional<std::string> DecodeModules(const std::vector<bool>& dark, int n)
+{
+    constexpr int scale = 4, quiet = 4;
+    GreyImage symbol((n + 2 * quiet) * scale, (n + 2 * quiet) * scale, 255);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            if (dark[std::size_t(y) * n + x])
+                for (int py = 0; py < scale; ++py)
+                    std::fill_n(symbol.row((y + quiet) * scale + py) + (x + quiet) * scale, scale,
+                                0);
+    ZXing::DecodeHints hints;
+    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setIsPure(true);
+    hints.setTryHarder(false);
+    hints.setTryRotate(false);
+    hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
+    const ZXing::ImageView view(symbol.pixels.data(), symbol.width, symbol.height,
+                                ZXing::ImageFormat::Lum);
+    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    if (!result.isValid() || result.text().empty())
+        return std::nullopt;
+    return result.text();
+}
+
+std::vector<int> CandidateVersions(const FinderTriple& f)
+{
+    const double across =
+        std::hypot(f.topRight.x() - f.topLeft.x(), f.topRight.y() - f.topLeft.y());
+    const double down =
+        std::hypot(f.bottomLeft.x() - f.topLeft.x(), f.bottomLeft.y() - f.topLeft.y());
+    const double modules = (across + down) / 2 / f.moduleSize + 7;
+    const int nearest = std::clamp(int(std::lround((modules - 17) / 4)), 1, 40);
+    std::vector<int> versions{nearest};
+    for (int v : {nearest - 1, nearest + 1})
+        if (v >= 1 && v <= 40)
+            versions.push_back(v);
+    return versions;
+}
+
+Rect BoundsOf(const FinderTriple& f)
+{
+    const PointF br = f.topRight + f.bottomLeft - f.topLeft;
+    const double pad = f.moduleSize * 4;
+    const double left = std::min({f.topLeft.x(), f.topRight.x(), f.bottomLeft.x(), br.x()}) - pad;
+    const double right = std::max({f.topLeft.x(), f.topRight.x(), f.bottomLeft.x(), br.x()}) + pad;
+    const double top = std::min({f.topLeft.y(), f.topRight.y(), f.bottomLeft.y(), br.y()}) - pad;
+    const double bottom = std::max({f.topLeft.y(), f.topRight.y(), f.bottomLeft.y(), br.y()}) + pad;
+    return Rect(PointF(int(left), int(top)), PointF(int(right), int(bottom)));
+}
+
+} // namespace
+
+std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
+{
+    WorkBudget budget(LookupBudget);
+    const GreyField field(grey);
+    std::vector<FinderCandidate> candidates;
+    FindFinderCandidates(GlobalThreshold(field, field.otsuThreshold()), candidates);
+    FindFinderCandidates(LocalThreshold(field, std::max(10, std::min(grey.width, grey.height) / 8)),
+                         candidates);
+
+    std::vector<FoundCode> found;
+    for (const FinderTriple& triple : PlausibleTriples(candidates, MaxTriples)) {
+        const Rect bounds = BoundsOf(triple);
+        if (std::any_of(found.begin(), found.end(),
+                        [&](const FoundCode& c) { return c.bounds.intersects(bounds); }))
+            continue;
+        // The version whose fixed parts the image shows best comes first.
+        struct Attempt {
+            SymbolFit fit;
+            ModuleMapping mapping;
+            double agreement;
+        };
+        std::vector<Attempt> attempts;
+        for (int version : CandidateVersions(triple)) {
+            SymbolFit fit(field, triple, version);
+            if (std::optional<ModuleMapping> mapping = fit.initialMapping()) {
+                const double agreement = fit.functionAgreement(*mapping);
+                if (agreement >= MinAgreement)
+                    attempts.push_back({std::move(fit), std::move(*mapping), agreement});
+            }
+        }
+        std::sort(attempts.begin(), attempts.end(),
+                  [](const Attempt& a, const Attempt& b) { return a.agreement > b.agreement; });
+        for (Attempt& attempt : attempts) {
+            if (budget.exhausted())
+                return found;
+            std::optional<std::string> text =
+                DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.dimension());
+            if (!text) {
+                attempt.fit.refine(attempt.mapping, budget);
+                text = DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.dimension());
+            }
+            if (text) {
+                found.push_back({*text, bounds});
+                break;
+            }
+        }
+    }
+    return found;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "DecodeStages.h"
+
+#include "PixelImage.h"
+
+#include <vector>
+
+// The reader's own way to a symbol's modules, for codes that zxing finds no
+// grid in: paper that is curved, crumpled or seen through a lens. It finds the
+// three finder patterns itself, maps the module grid through them and the
+// alignment patterns, bends the grid locally until module centres sit where
+// the image is most clearly dark or light, then hands a clean redrawn symbol
+// to zxing to decode.
+std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey);

@@ -1,0 +1,117 @@
+#include "ImageFile.h"
+
+#include "ImageFormats.h"
+#include "ImageLimits.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+bool StartsWith(const std::vector<std::uint8_t>& bytes, const char* magic, std::size_t at = 0)
+{
+    const std::size_t n = std::strlen(magic);
+    return bytes.size() >= at + n && std::memcmp(bytes.data() + at, magic, n) == 0;
+}
+
+// Reads the whole file through a descriptor that names a regular file. Opens
+// without blocking (a FIFO with no writer would otherwise hang us) and checks
+// the type on the descriptor itself, so the file cannot be swapped between
+// the check and the read.
+LoadedImage ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return LoadFailure(ExitUnreadable,
+                           std::string("cannot open the image: ") + std::strerror(errno));
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool folder = S_ISDIR(info.st_mode);
+        ::close(fd);
+        return LoadFailure(ExitUnreadable, folder ? "the path names a folder, not an image"
+                                                  : "the path names no regular file");
+    }
+    if (info.st_size == 0) {
+        ::close(fd);
+        return LoadFailure(ExitUnreadable, "the file is empty");
+    }
+    if (info.st_size > MaxImageFileBytes) {
+        ::close(fd);
+        return LoadFailure(ExitTooLarge, "the file has more than " +
+                                             std::to_string(MaxImageFileBytes) + " bytes");
+    }
+    bytes.resize(std::size_t(info.st_size));
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return LoadFailure(ExitUnreadable,
+                               std::string("cannot read the image: ") + std::strerror(error));
+        }
+        if (got == 0)
+            break; // shrank while we read: decode what there is
+        have += std::size_t(got);
+    }
+    ::close(fd);
+    bytes.resize(have);
+    LoadedImage ok;
+    ok.status = ExitDecoded;
+    return ok;
+}
+
+} // namespace
+
+LoadedImage LoadFailure(ExitCode status, std::string error)
+{
+    LoadedImage result;
+    result.status = status;
+    result.error = std::move(error);
+    return result;
+}
+
+LoadedImage TooLarge(std::int64_t width, std::int64_t height)
+{
+    return LoadFailure(ExitTooLarge, "the image has " + std::to_string(width) + " x " +
+                                         std::to_string(height) + " pixels, more than " +
+                                         std::to_string(MaxImagePixels) + " or a side above " +
+                                         std::to_string(MaxImageSide));
+}
+
+LoadedImage LoadImageFile(const std::string& path, Frames frames)
+{
+    std::vector<std::uint8_t> bytes;
+    LoadedImage read = ReadRegularFile(path, bytes);
+    if (read.status != ExitDecoded)
+        return read;
+
+    const FileBytes file{bytes.data(), bytes.size()};
+    LoadedImage result;
+    if (StartsWith(bytes, "\x89PNG\r\n\x1a\n"))
+        result = DecodePng(file);
+    else if (StartsWith(bytes, "\xff\xd8\xff"))
+        result = DecodeJpeg(file);
+    else if (StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a"))
+        result = DecodeGif(file, frames);
+    else if (StartsWith(bytes, "RIFF") && StartsWith(bytes, "WEBP", 8))
+        result = DecodeWebp(file);
+    else if (StartsWith(bytes, "II*") ||
+             (StartsWith(bytes, "MM") && bytes.size() > 3 && bytes[2] == 0 && bytes[3] == 42))
+        result = DecodeTiff(file, frames);
+    else if (StartsWith(bytes, "BM") ||
+             (bytes.size() > 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6'))
+        result = DecodeSimpleFormat(file);
+    else
+        return LoadFailure(ExitUnreadable, "not an image in a known format");
+    if (result.status == ExitDecoded && result.frames.empty())
+        return LoadFailure(ExitUnreadable, "the image holds no picture");
+    return result;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ImageFile.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// One decoder per format family, each working on the whole file in memory.
+// Each checks the size its header claims (SizeAccepted) before it allocates
+// pixels, and answers ExitTooLarge when the check fails.
+struct FileBytes {
+    const std::uint8_t* data;
+    std::size_t size;
+};
+
+LoadedImage DecodePng(FileBytes file);
+LoadedImage DecodeJpeg(FileBytes file);
+LoadedImage DecodeGif(FileBytes file, Frames frames);
+LoadedImage DecodeWebp(FileBytes file);
+LoadedImage DecodeTiff(FileBytes file, Frames frames);
+// BMP and the portable any-maps.
+LoadedImage DecodeSimpleFormat(FileBytes file);
+
+// Shared answers.
+LoadedImage LoadFailure(ExitCode status, std::string error);
+LoadedImage TooLarge(std::int64_t width, std::int64_t height);

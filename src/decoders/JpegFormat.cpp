@@ -1,0 +1,122 @@
+#include "ImageFormats.h"
+#include "ImageLimits.h"
+
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+
+namespace
+{
+
+// A progressive file may repeat scans without end; real ones have a dozen.
+constexpr int MaxScans = 200;
+
+struct ErrorJump {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    bool endedEarly = false;
+};
+
+void Fail(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorJump*>(cinfo->err)->jump, 1);
+}
+
+void NoteWarnings(j_common_ptr cinfo, int level)
+{
+    auto* error = reinterpret_cast<ErrorJump*>(cinfo->err);
+    if (level < 0 &&
+        (error->base.msg_code == JWRN_JPEG_EOF || error->base.msg_code == JWRN_HIT_MARKER))
+        error->endedEarly = true;
+}
+
+void CountScans(j_common_ptr cinfo)
+{
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > MaxScans)
+        Fail(cinfo);
+}
+
+// Photoshop writes CMYK inverted, and so do nearly all others now.
+void CmykToRgba(const std::uint8_t* cmyk, std::uint8_t* rgba, int width)
+{
+    for (int x = 0; x < width; ++x, cmyk += 4, rgba += 4) {
+        const int k = cmyk[3];
+        rgba[0] = std::uint8_t((cmyk[0] * k + 127) / 255);
+        rgba[1] = std::uint8_t((cmyk[1] * k + 127) / 255);
+        rgba[2] = std::uint8_t((cmyk[2] * k + 127) / 255);
+        rgba[3] = 255;
+    }
+}
+
+} // namespace
+
+LoadedImage DecodeJpeg(FileBytes file)
+{
+    jpeg_decompress_struct cinfo{};
+    ErrorJump error{};
+    jpeg_progress_mgr progress{};
+    cinfo.err = jpeg_std_error(&error.base);
+    error.base.error_exit = Fail;
+    error.base.emit_message = NoteWarnings;
+    // Outlives the jump: set before it, read after it.
+    LoadedImage* result = new LoadedImage;
+    std::vector<std::uint8_t>* cmykRow = new std::vector<std::uint8_t>;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        delete cmykRow;
+        delete result;
+        return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable JPEG");
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = MaxDecoderAllocation;
+    progress.progress_monitor = CountScans;
+    cinfo.progress = &progress;
+    jpeg_mem_src(&cinfo, file.data, static_cast<unsigned long>(file.size));
+    jpeg_read_header(&cinfo, TRUE);
+    if (!SizeAccepted(cinfo.image_width, cinfo.image_height)) {
+        const LoadedImage refusal = TooLarge(cinfo.image_width, cinfo.image_height);
+        jpeg_destroy_decompress(&cinfo);
+        delete cmykRow;
+        delete result;
+        return refusal;
+    }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_RGBA;
+    jpeg_start_decompress(&cinfo);
+
+    Bitmap& bitmap = result->frames.emplace_back();
+    bitmap.width = int(cinfo.output_width);
+    bitmap.height = int(cinfo.output_height);
+    bitmap.channels = grey ? 1 : 4;
+    bitmap.pixels.resize(std::size_t(bitmap.width) * bitmap.height * bitmap.channels);
+    if (cmyk)
+        cmykRow->resize(std::size_t(bitmap.width) * 4);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = int(cinfo.output_scanline);
+        JSAMPROW row = cmyk ? cmykRow->data() : bitmap.row(y);
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+            break;
+        if (error.endedEarly && std::int64_t(bitmap.width) * bitmap.height > MaxTruncatedPixels) {
+            jpeg_destroy_decompress(&cinfo);
+            delete cmykRow;
+            delete result;
+            return LoadFailure(ExitUnreadable,
+                               "cannot decode the image: the file ends inside a large image");
+        }
+        if (cmyk)
+            CmykToRgba(cmykRow->data(), bitmap.row(y), bitmap.width);
+    }
+    // A file that ends early leaves the rest grey, as other readers show it;
+    // no need to read past the last row.
+    jpeg_abort_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    delete cmykRow;
+    result->status = ExitDecoded;
+    LoadedImage out = std::move(*result);
+    delete result;
+    return out;
+}

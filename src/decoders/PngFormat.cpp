@@ -1,0 +1,97 @@
+#include "ImageFormats.h"
+#include "ImageLimits.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+namespace
+{
+
+struct Reader {
+    FileBytes file;
+    std::size_t at = 0;
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
+    if (length > reader->file.size - reader->at)
+        png_error(png, "file ends inside the image");
+    std::memcpy(out, reader->file.data + reader->at, length);
+    reader->at += length;
+}
+
+void Quiet(png_structp, png_const_charp) {}
+
+// Back to the jump point, without the message libpng would print.
+void Fail(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+} // namespace
+
+LoadedImage DecodePng(FileBytes file)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
+    if (!png)
+        return LoadFailure(ExitUnreadable, "cannot decode the image: out of memory");
+    png_infop info = png_create_info_struct(png);
+    Reader reader{file};
+    // Filled before the jump point and only touched after it by the code
+    // that runs once: libpng's errors come back here through longjmp.
+    LoadedImage* result = new LoadedImage;
+    std::vector<png_bytep>* rows = new std::vector<png_bytep>;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        delete rows;
+        delete result;
+        return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable PNG");
+    }
+    png_set_read_fn(png, &reader, ReadFromMemory);
+    // Our own size check below answers "too large", not libpng.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_chunk_malloc_max(png, 64 * 1024 * 1024);
+    png_read_info(png, info);
+
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (!SizeAccepted(width, height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        delete rows;
+        delete result;
+        return TooLarge(width, height);
+    }
+    const int colorType = png_get_color_type(png, info);
+    const bool alpha =
+        (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    const bool grey = !(colorType & PNG_COLOR_MASK_COLOR) && !alpha;
+    // Stored values as they are, no gamma: as the other image readers do.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    if (!grey) {
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    Bitmap& bitmap = result->frames.emplace_back();
+    bitmap.width = int(width);
+    bitmap.height = int(height);
+    bitmap.channels = grey ? 1 : 4;
+    bitmap.hasAlpha = alpha;
+    bitmap.pixels.resize(std::size_t(width) * height * bitmap.channels);
+    rows->resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        (*rows)[y] = bitmap.row(int(y));
+    png_read_image(png, rows->data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    delete rows;
+    result->status = ExitDecoded;
+    LoadedImage out = std::move(*result);
+    delete result;
+    return out;
+}

@@ -1,0 +1,56 @@
+#include "ImageDecoders.h"
+
+#include "DecodeStages.h"
+#include "ImageFile.h"
+#include "ReadingOrder.h"
+
+#include <chrono>
+
+namespace
+{
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+} // namespace
+
+namespace decoders
+{
+
+ReaderAnswer ReadWithReader(const std::string& path)
+{
+    return ReadWithReader(
+        path, [](const std::string&, bool spare) { return !spare; }, nullptr);
+}
+
+ReaderAnswer ReadWithReader(const std::string& path, const ReaderStageFilter& enabled,
+                            ReaderReport* report)
+{
+    auto start = std::chrono::steady_clock::now();
+    const LoadedImage loaded = LoadImageFile(path, Frames::First);
+    if (loaded.status != ExitDecoded)
+        return {loaded.status, {}, "QRCode: " + loaded.error + "\n"};
+    if (report)
+        report->loadMs = MillisecondsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    const DecodeOutcome outcome = DecodeQrCodes(loaded.frames.front(), enabled);
+    if (report) {
+        report->decodeMs = MillisecondsSince(start);
+        report->stage = outcome.stage;
+    }
+    std::string text = JoinInReadingOrder(outcome.codes);
+    if (text.empty())
+        return {ExitNothingFound, {}, {}};
+    return {ExitDecoded, std::move(text), {}};
+}
+
+std::vector<std::string> ReaderStageNames()
+{
+    return DecodeStageNames();
+}
+
+} // namespace decoders
