@@ -107,8 +107,8 @@ private slots:
     }
 
     // The issue as met: a scan killed while the reader reads a slow image,
-    // then another scan. The first scan's reader, still running, writes its
-    // text late; the second scan's image (noise) must not get it.
+    // then another scan (quelmora-scan running the window's scan run). The first scan's reader,
+    // still running, writes its text late; the second scan's image (noise) must not get it.
     void killedScanGivesNothingToTheNext()
     {
         const QString program = work.filePath("scan program");
@@ -137,13 +137,13 @@ private slots:
         qputenv("TEMP", QFile::encodeName(temp));
 
         QProcess killed;
-        killed.start(program + "/quelmora-scan", {first});
+        killed.start(program + "/quelmora-scan", {"--per-image-tools", first});
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 20000);
         killed.kill();
         QVERIFY(killed.waitForFinished());
 
         QProcess next;
-        next.start(program + "/quelmora-scan", {second});
+        next.start(program + "/quelmora-scan", {"--per-image-tools", second});
         QVERIFY(next.waitForFinished(60000));
         const QString rows = QString::fromUtf8(next.readAllStandardOutput());
         QVERIFY2(rows.contains(second + "\tUnable to decode"), qPrintable(rows));
