@@ -107,8 +107,8 @@ private slots:
     }
 
     // The issue as met: a scan killed while the reader reads a slow image,
-    // then another scan. The first scan's reader, still running, writes its
-    // text late; the second scan's image (noise) must not get it.
+    // then another scan (quelmora-scan running the window's scan run). The first scan's reader,
+    // still running, writes its text late; the second scan's image (noise) must not get it.
     void killedScanGivesNothingToTheNext()
     {
         const QString program = work.filePath("scan program");
