@@ -14,7 +14,8 @@ install(CODE "
   set(QUELMORA_RECORDS_DIR \"${CMAKE_BINARY_DIR}\")
   set(QUELMORA_INSTALL_FOLDERS
     \"${QUELMORA_INSTALL_PROGRAM_DIR}/Samples\" bin share/applications share/metainfo
-    share/man/man1 share/doc/quelmora share/icons/hicolor/scalable/apps)
+    share/man/man1 share/doc/quelmora share/lintian/overrides
+    share/icons/hicolor/scalable/apps)
   foreach(size IN ITEMS ${QUELMORA_ICON_SIZES})
     list(APPEND QUELMORA_INSTALL_FOLDERS \"share/icons/hicolor/\${size}x\${size}/apps\")
   endforeach()

@@ -50,5 +50,8 @@ add_custom_command(OUTPUT "${doc_dir}/changelog.Debian.gz"
 add_custom_target(quelmora_package_docs ALL DEPENDS "${doc_dir}/changelog.Debian.gz")
 install(FILES "${doc_dir}/changelog.Debian.gz" "${PROJECT_SOURCE_DIR}/packaging/copyright"
   DESTINATION share/doc/quelmora)
+# Deliberate choices lintian would call faults, each with its reason.
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides"
+  DESTINATION share/lintian/overrides RENAME quelmora)
 
 include(CPack)

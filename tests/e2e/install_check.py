@@ -89,6 +89,7 @@ def expected_files():
                    "share/icons/hicolor/scalable/apps/quelmora.svg",
                    "share/man/man1/quelmora.1.gz", "share/man/man1/quelmora-scan.1.gz",
                    "share/doc/quelmora/changelog.Debian.gz", "share/doc/quelmora/copyright",
+                   "share/lintian/overrides/quelmora",
                    "share/metainfo/example.quelmora.Quelmora.metainfo.xml"]
                   + [f"share/icons/hicolor/{n}x{n}/apps/quelmora.png" for n in ICON_SIZES]
                   + [f"lib/quelmora/Samples/{name}" for name in SAMPLES])
