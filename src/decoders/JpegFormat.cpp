@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstring>
 
 namespace
 {
@@ -51,6 +52,42 @@ void CmykToRgba(const std::uint8_t* cmyk, std::uint8_t* rgba, int width)
     }
 }
 
+// The Orientation tag (0x0112) of IFD0 in an APP1 "Exif" block; 1 if none.
+int ExifOrientation(const jpeg_saved_marker_ptr markers)
+{
+    for (jpeg_saved_marker_ptr m = markers; m; m = m->next) {
+        const JOCTET* d = m->data;
+        const std::size_t n = m->data_length;
+        if (m->marker != JPEG_APP0 + 1 || n < 14 || std::memcmp(d, "Exif\0\0", 6) != 0)
+            continue;
+        const JOCTET* tiff = d + 6;
+        const std::size_t size = n - 6;
+        const bool little = tiff[0] == 'I';
+        auto u16 = [&](std::size_t at) -> unsigned {
+            return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
+        };
+        auto u32 = [&](std::size_t at) -> std::size_t {
+            return little ? std::size_t(u16(at)) | std::size_t(u16(at + 2)) << 16
+                          : std::size_t(u16(at)) << 16 | u16(at + 2);
+        };
+        const std::size_t ifd = u32(4);
+        if (ifd + 2 > size)
+            return 1;
+        const unsigned entries = u16(ifd);
+        for (unsigned i = 0; i < entries; ++i) {
+            const std::size_t at = ifd + 2 + std::size_t(i) * 12;
+            if (at + 12 > size)
+                return 1;
+            if (u16(at) == 0x0112) {
+                const unsigned value = u16(at + 8);
+                return value >= 1 && value <= 8 ? int(value) : 1;
+            }
+        }
+        return 1;
+    }
+    return 1;
+}
+
 } // namespace
 
 LoadedImage DecodeJpeg(FileBytes file)
@@ -75,7 +112,9 @@ LoadedImage DecodeJpeg(FileBytes file)
     progress.progress_monitor = CountScans;
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, file.data, static_cast<unsigned long>(file.size));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
     jpeg_read_header(&cinfo, TRUE);
+    result->exifOrientation = ExifOrientation(cinfo.marker_list);
     if (!SizeAccepted(cinfo.image_width, cinfo.image_height)) {
         const LoadedImage refusal = TooLarge(cinfo.image_width, cinfo.image_height);
         jpeg_destroy_decompress(&cinfo);

@@ -40,6 +40,7 @@ private slots:
     void toolsAndLibraryAgree_data();
     void toolsAndLibraryAgree();
     void repeatedCallsKeepNothingBetweenImages();
+    void readerTurnsAJpegAsItsExifSays();
     void barcodeToolReportsAFailedWrite();
     void readerLeavesNoResultWhenWritingFails();
 };
@@ -160,6 +161,34 @@ void TestImageDecoders::repeatedCallsKeepNothingBetweenImages()
             QCOMPARE(r.status, reader[i].status);
             QCOMPARE(r.text, reader[i].text);
         }
+}
+
+void TestImageDecoders::readerTurnsAJpegAsItsExifSays()
+{
+    // Two codes side by side, stored turned a quarter left, with EXIF
+    // orientation 6 ("turn right to show"): read in the order a viewer shows.
+    const QString stored = m_images.filePath(QStringLiteral("turned.jpg"));
+    QVERIFY(Make(QStringLiteral("convert"),
+                 {image(QStringLiteral("two codes.png")), QStringLiteral("-rotate"),
+                  QStringLiteral("-90"), stored}));
+    QFile file(stored);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray jpeg = file.readAll();
+    file.close();
+    const QByteArray tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xff\xe1", 2);
+    app1.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xff)).append(exif);
+    jpeg.insert(2, app1);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size());
+    file.close();
+
+    const Outcome reader = RunReader(stored, m_readerFolder.path());
+    QCOMPARE(reader.out, QByteArray("Quelmora decoders\r\nsecond code"));
+    // zbarimg does not turn images; ours neither, and both read both codes.
+    const Outcome debian = RunBarcodeTool(QStringLiteral("/usr/bin/zbarimg"), stored);
+    QCOMPARE(RunBarcodeTool(QStringLiteral(QUELMORA_BARCODE_TOOL), stored).out, debian.out);
+    QCOMPARE(debian.out.count('\n'), 2);
 }
 
 void TestImageDecoders::barcodeToolReportsAFailedWrite()

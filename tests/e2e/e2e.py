@@ -825,6 +825,7 @@ def scenario_placement(s):
     """At twice the scale on the 1280x1024 screen, under a window manager: a box
     shown during start-up stands where the window will be (not in the screen's
     corner), and the window, taller than the screen, keeps its title bar on it."""
+    check(shutil.which("openbox"), "openbox is missing (scripts/install-deps.sh installs it)")
     start_window_manager(s)
     screen = s.display.screen()
     width, height = screen.width_in_pixels, screen.height_in_pixels

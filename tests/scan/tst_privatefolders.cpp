@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -103,6 +104,52 @@ private slots:
         QCOMPARE(f.ui.boxTexts(), QStringList());
         QCOMPARE(entriesOf(program), QStringList{"QRCode"});
         QTRY_COMPARE(entriesOf(TempFolder()), QStringList());
+    }
+
+    // The issue as met: a scan killed while the reader reads a slow image,
+    // then another scan. The first scan's reader, still running, writes its
+    // text late; the second scan's image (noise) must not get it.
+    void killedScanGivesNothingToTheNext()
+    {
+        const QString program = work.filePath("scan program");
+        QVERIFY(QDir().mkdir(program));
+        QVERIFY(QFile::copy(QUELMORA_PROGRAM_DIR "/quelmora-scan", program + "/quelmora-scan"));
+        const QString started = work.filePath("first read started");
+        writeFile(program + "/QRCode",
+                  "#!/bin/sh\n"
+                  "case \"$2\" in\n"
+                  "*first.png) : > '" +
+                      QFile::encodeName(started) +
+                      "'; sleep 1; printf 'text of the first image' > Result.dec; exit 0 ;;\n"
+                      "*) sleep 2; exit 1 ;;\n"
+                      "esac\n",
+                  0700);
+        QImage noise(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                noise.setPixel(x, y, (x * 7 + y * 13) % 5 ? 0xffffffu : 0xff000000u);
+        const QString first = work.filePath("first.png");
+        const QString second = work.filePath("noise.png");
+        QVERIFY(noise.save(first) && noise.save(second));
+        const QString temp = work.filePath("scan temp");
+        QVERIFY(QDir().mkdir(temp));
+        ::chmod(QFile::encodeName(temp).constData(), 0700);
+        qputenv("TEMP", QFile::encodeName(temp));
+
+        // The window's scan run: the one that starts the reader program.
+        QProcess killed;
+        killed.start(program + "/quelmora-scan", {"--per-image-tools", first});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 20000);
+        killed.kill();
+        QVERIFY(killed.waitForFinished());
+
+        QProcess next;
+        next.start(program + "/quelmora-scan", {"--per-image-tools", second});
+        QVERIFY(next.waitForFinished(60000));
+        const QString rows = QString::fromUtf8(next.readAllStandardOutput());
+        QVERIFY2(rows.contains(second + "\tUnable to decode"), qPrintable(rows));
+        QVERIFY2(!rows.contains("text of the first image"), qPrintable(rows));
+        QCOMPARE(entriesOf(program), QStringList({"QRCode", "quelmora-scan"}));
     }
 
     // A program folder the user cannot write (a system-wide install): the
