@@ -202,7 +202,7 @@ void TestImageDecoders::barcodeToolReportsAFailedWrite()
                 image(QStringLiteral("code.png"))});
     QVERIFY(tool.waitForFinished(60000));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(tool.exitCode(), 1);
+    QCOMPARE(tool.exitCode(), 2);
     QVERIFY(tool.readAllStandardError().contains("cannot write"));
 }
 
