@@ -1,9 +1,8 @@
 #!/bin/sh
-# Installs every Debian package that building, running and testing Quelmora
-# needs. Safe to run again: apt-get skips what is already there.
+# Installs every Debian package that building, running, testing and packaging
+# Quelmora needs. Safe to run again: apt-get skips what is already there.
+# Without root it uses sudo; without sudo it names the packages and stops.
 set -eu
-SUDO=
-if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 PACKAGES="
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev qt6-image-formats-plugins qt6-gtk-platformtheme
@@ -11,14 +10,24 @@ PACKAGES="
   libzbar-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libtiff-dev libstb-dev
   fonts-liberation
   xvfb xauth xclip xdotool python3 python3-openpyxl python3-xlib qrencode imagemagick
-  desktop-file-utils openbox
+  desktop-file-utils appstream dpkg-dev file openbox
 "
 # Skip the network when everything is installed already.
 missing=
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
 done
-if [ -n "$missing" ]; then
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+[ -n "$missing" ] || exit 0
+
+SUDO=
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "These Debian packages are missing:$missing" >&2
+    echo "Install them as root, then run this command again:" >&2
+    echo "  apt-get update && apt-get install --no-install-recommends$missing" >&2
+    exit 1
+  fi
+  SUDO=sudo
 fi
+$SUDO apt-get update
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing

@@ -43,6 +43,21 @@ ImageListWidget::ImageListWidget(QWidget* parent) : QTreeWidget(parent)
     // Moving entries is done by the handlers; the list itself starts no drag.
     setDragEnabled(false);
     setDragDropMode(QAbstractItemView::DropOnly);
+    // While the button is held the handlers alone move entries, select and
+    // scroll: a view that scrolled by itself near its edges would bring other
+    // entries under the pointer and shuffle them.
+    setAutoScroll(false);
+}
+
+// Only a press (or a key) selects: with the button held the selection stays
+// where the handlers put it, and a release selects nothing either.
+QItemSelectionModel::SelectionFlags ImageListWidget::selectionCommand(const QModelIndex& index,
+                                                                      const QEvent* event) const
+{
+    if (event &&
+        (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonRelease))
+        return QItemSelectionModel::NoUpdate;
+    return QTreeWidget::selectionCommand(index, event);
 }
 
 int ImageListWidget::virtualKeyCode(int qtKey)
@@ -128,7 +143,12 @@ void ImageListWidget::mouseDoubleClickEvent(QMouseEvent* event)
 void ImageListWidget::keyPressEvent(QKeyEvent* event)
 {
     emit KeyDown(virtualKeyCode(event->key()), shiftOf(event->modifiers()));
+    const QModelIndex before = currentIndex();
     QTreeWidget::keyPressEvent(event);
+    // Without the view's own scrolling, the entry a key moves to is brought
+    // into view here.
+    if (currentIndex().isValid() && currentIndex() != before)
+        scrollTo(currentIndex());
 }
 
 bool ImageListWidget::offerDrag(QDragMoveEvent* event)

@@ -8,6 +8,7 @@
 #include "LiteralProgressBar.h"
 #include "PointerRules.h"
 #include "QtUiServices.h"
+#include "WholeTextToolTips.h"
 #include "imagelist/AddFilesButton.h"
 #include "imagelist/FolderButton.h"
 #include "imagelist/SampleImages.h"
@@ -67,6 +68,10 @@ void setUpList(QTreeWidget* list, const char* name, const QString& tooltip)
     // Widths are what the start-up sets; the user drags them wider.
     list->header()->setStretchLastSection(false);
     list->viewport()->setMouseTracking(true);
+    // A long path keeps its file name in view, and a cell's tooltip shows
+    // its whole text.
+    list->setTextElideMode(Qt::ElideMiddle);
+    list->setItemDelegate(new WholeTextToolTips(list));
 }
 } // namespace
 
@@ -214,8 +219,19 @@ void MainWindow::centreOnScreen()
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    const QRect available = screen->availableGeometry();
     QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
+    frame.moveCenter(available.center());
+    // A screen smaller than the window (a low resolution, a large scale
+    // factor) keeps the title bar, and so the way to move the window, on it.
+    if (frame.right() > available.right())
+        frame.moveRight(available.right());
+    if (frame.bottom() > available.bottom())
+        frame.moveBottom(available.bottom());
+    if (frame.left() < available.left())
+        frame.moveLeft(available.left());
+    if (frame.top() < available.top())
+        frame.moveTop(available.top());
     move(frame.topLeft());
 }
 

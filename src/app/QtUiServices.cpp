@@ -1,14 +1,19 @@
 #include "QtUiServices.h"
 
+#include "AnyFilesOpenDialog.h"
 #include "CopyableMessageBox.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTime>
 #include <random>
 
@@ -19,6 +24,27 @@ QString QtUiServices::displayText(const QString& text)
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
 }
+
+namespace
+{
+// A window manager shortens a title that does not fit beside its frame's
+// buttons, so a box as narrow as "Done." would lose its caption: the box is
+// made at least as wide as its title in the title bar's font plus room for
+// an icon and three buttons of the bar's height.
+void keepTitleInView(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const int title = QFontMetrics(font).horizontalAdvance(box.windowTitle());
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int width = title + 5 * bar;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+} // namespace
 
 MessageAnswer QtUiServices::showMessageBox(const QString& text, const QString& title, int style)
 {
@@ -32,6 +58,7 @@ MessageAnswer QtUiServices::showMessageBox(const QString& text, const QString& t
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     }
+    keepTitleInView(box);
     const int answer = box.exec();
     if (!yesNo)
         return AnswerOk;
@@ -53,17 +80,15 @@ QString QtUiServices::showInputBox(const QString& prompt, const QString& title,
 
 QStringList QtUiServices::openFileDialog(const FileDialogRequest& request)
 {
-    QFileDialog dialog(m_owner, request.title);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
-                                           : QFileDialog::ExistingFile);
+    // Chosen files need not exist: they are added all the same.
+    AnyFilesOpenDialog dialog(m_owner, request.title, request.multiSelect);
     if (!request.qtFilter.isEmpty())
         dialog.setNameFilter(request.qtFilter);
     if (!request.initialName.isEmpty())
         dialog.selectFile(request.initialName);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles();
+    return dialog.chosenFiles();
 }
 
 QString QtUiServices::saveFileDialog(const FileDialogRequest& request)

@@ -1,50 +1,193 @@
 #include "CommandLine.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
+#include <cstring>
 
-CommandLineVerdict ParseCommandLine(const QStringList& arguments, ScanOptions& options,
-                                    QString& error)
+namespace
 {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption ext(QStringLiteral("ext"), QString(), QStringLiteral("EXT"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, QString(),
-                                    QStringLiteral("FILE"));
-    parser.addOption(help);
-    parser.addOption(ext);
-    parser.addOption(output);
+bool takesValue(const QByteArray& name)
+{
+    static const char* const names[] = {"--output", "--format", "--ext", "--files-from",
+                                        "--jobs",   "-o",       "-j",    "--image-limit"};
+    for (const char* n : names)
+        if (name == n)
+            return true;
+    return false;
+}
 
-    if (!parser.parse(arguments)) {
-        error = parser.errorText();
-        return CommandLineVerdict::UsageError;
+// "png", ".png", "*.png" and lists of them, "png,jpg"; "*" stands for every file.
+bool addExtensions(const QByteArray& value, QStringList& extensions, bool& everything,
+                   QString& error)
+{
+    for (QString ext : QString::fromLocal8Bit(value).split(QLatin1Char(','))) {
+        ext = ext.trimmed();
+        if (ext == QLatin1String("*") || ext == QLatin1String("*.*")) {
+            everything = true;
+            continue;
+        }
+        if (ext.startsWith(QLatin1String("*.")))
+            ext.remove(0, 2);
+        else if (ext.startsWith(QLatin1Char('.')))
+            ext.remove(0, 1);
+        if (ext.isEmpty() || ext.contains(QLatin1Char('/'))) {
+            error = QStringLiteral("--ext needs extensions such as png or png,jpg (* for every "
+                                   "file), not '%1'.")
+                        .arg(QString::fromLocal8Bit(value));
+            return false;
+        }
+        if (!extensions.contains(ext, Qt::CaseInsensitive))
+            extensions << ext;
     }
-    if (parser.isSet(help))
-        return CommandLineVerdict::Help;
-    if (parser.values(ext).size() > 1 || parser.values(output).size() > 1) {
-        error = QStringLiteral("--ext and --output may each be given once.");
-        return CommandLineVerdict::UsageError;
-    }
+    return true;
+}
 
-    options.inputs = parser.positionalArguments();
-    options.extension = parser.isSet(ext) ? parser.value(ext) : QStringLiteral("*");
-    options.outputPath = parser.value(output);
-    if (parser.isSet(ext) && options.extension.isEmpty()) {
-        error = QStringLiteral("--ext needs an extension, such as png or *.");
-        return CommandLineVerdict::UsageError;
+bool toNumber(const QByteArray& value, int low, int high, int& number)
+{
+    bool ok = false;
+    number = value.toInt(&ok);
+    return ok && number >= low && number <= high;
+}
+} // namespace
+
+CommandLineVerdict ParseCommandLine(int argc, char* argv[], ScanOptions& options, QString& error)
+{
+    bool everyFile = false;
+    bool optionsEnded = false;
+    bool outputGiven = false;
+    int stdinUses = 0;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (optionsEnded || arg == "-" || !arg.startsWith('-')) {
+            if (arg.isEmpty()) {
+                // An empty name would otherwise stand for the current folder.
+                error = QStringLiteral("An empty name is neither a file nor a folder.");
+                return CommandLineVerdict::UsageError;
+            }
+            const bool list = arg == "-" && !optionsEnded;
+            if (list)
+                ++stdinUses;
+            options.inputs << ScanOptions::Input{arg, list};
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // Split "--name=value" and "-oFILE" / "-j4".
+        QByteArray name = arg;
+        QByteArray value;
+        bool hasValue = false;
+        if (arg.startsWith("--")) {
+            const int eq = arg.indexOf('=');
+            if (eq > 0) {
+                name = arg.left(eq);
+                value = arg.mid(eq + 1);
+                hasValue = true;
+            }
+        } else if (arg.size() > 2) {
+            const QByteArray first = arg.left(2);
+            if (takesValue(first)) {
+                name = first;
+                value = arg.mid(2);
+                hasValue = true;
+            } else {
+                // Grouped flags: "-q0".
+                for (int k = 1; k < arg.size(); ++k) {
+                    const char c = arg.at(k);
+                    if (c == 'q')
+                        options.quiet = true;
+                    else if (c == '0')
+                        options.nulSeparated = true;
+                    else if (c == 'h')
+                        return CommandLineVerdict::Help;
+                    else {
+                        error = QStringLiteral("Unknown option '-%1'.").arg(QLatin1Char(c));
+                        return CommandLineVerdict::UsageError;
+                    }
+                }
+                continue;
+            }
+        }
+        if (takesValue(name) && !hasValue) {
+            if (i + 1 >= argc) {
+                error = QStringLiteral("%1 needs a value.").arg(QString::fromLocal8Bit(name));
+                return CommandLineVerdict::UsageError;
+            }
+            value = QByteArray(argv[++i]);
+            hasValue = true;
+        } else if (!takesValue(name) && hasValue) {
+            error = QStringLiteral("%1 takes no value.").arg(QString::fromLocal8Bit(name));
+            return CommandLineVerdict::UsageError;
+        }
+
+        if (name == "-h" || name == "--help")
+            return CommandLineVerdict::Help;
+        if (name == "--version")
+            return CommandLineVerdict::Version;
+        if (name == "-q" || name == "--quiet") {
+            options.quiet = true;
+        } else if (name == "--progress") {
+            options.forceProgress = true;
+        } else if (name == "-0" || name == "--null") {
+            options.nulSeparated = true;
+        } else if (name == "--per-image-tools") {
+            options.perImageTools = true;
+        } else if (name == "-o" || name == "--output") {
+            if (outputGiven || value.isEmpty()) {
+                error = outputGiven ? QStringLiteral("--output may be given once.")
+                                    : QStringLiteral("--output needs a file name.");
+                return CommandLineVerdict::UsageError;
+            }
+            outputGiven = true;
+            options.outputPath = value;
+        } else if (name == "--format") {
+            if (value == "text")
+                options.format = OutputFormat::Text;
+            else if (value == "jsonl")
+                options.format = OutputFormat::Jsonl;
+            else if (value == "csv")
+                options.format = OutputFormat::Csv;
+            else if (value == "tsv")
+                options.format = OutputFormat::Tsv;
+            else {
+                error = QStringLiteral("--format is one of text, jsonl, csv, tsv; not '%1'.")
+                            .arg(QString::fromLocal8Bit(value));
+                return CommandLineVerdict::UsageError;
+            }
+        } else if (name == "--ext") {
+            if (!addExtensions(value, options.extensions, everyFile, error))
+                return CommandLineVerdict::UsageError;
+        } else if (name == "--files-from") {
+            if (value.isEmpty()) {
+                error = QStringLiteral("--files-from needs a file name (- for standard input).");
+                return CommandLineVerdict::UsageError;
+            }
+            if (value == "-")
+                ++stdinUses;
+            options.inputs << ScanOptions::Input{value, true};
+        } else if (name == "-j" || name == "--jobs") {
+            if (!toNumber(value, 1, 1024, options.jobs)) {
+                error = QStringLiteral("--jobs needs a number from 1 to 1024.");
+                return CommandLineVerdict::UsageError;
+            }
+        } else if (name == "--image-limit") {
+            if (!toNumber(value, 1, 86400, options.imageLimitSeconds)) {
+                error = QStringLiteral("--image-limit needs seconds, from 1 to 86400.");
+                return CommandLineVerdict::UsageError;
+            }
+        } else {
+            error = QStringLiteral("Unknown option '%1'.").arg(QString::fromLocal8Bit(name));
+            return CommandLineVerdict::UsageError;
+        }
     }
-    if (parser.isSet(output) && options.outputPath.isEmpty()) {
-        error = QStringLiteral("--output needs a file name.");
+    if (everyFile)
+        options.extensions.clear();
+    if (stdinUses > 1) {
+        error = QStringLiteral("Standard input can be read once: give '-' or "
+                               "'--files-from -', not both.");
         return CommandLineVerdict::UsageError;
     }
     if (options.inputs.isEmpty()) {
         error = QStringLiteral("No image files or folders given.");
-        return CommandLineVerdict::UsageError;
-    }
-    // An empty name would otherwise stand for the current folder.
-    if (options.inputs.contains(QString())) {
-        error = QStringLiteral("An empty name is neither a file nor a folder.");
         return CommandLineVerdict::UsageError;
     }
     return CommandLineVerdict::Scan;
@@ -53,32 +196,74 @@ CommandLineVerdict ParseCommandLine(const QStringList& arguments, ScanOptions& o
 QString UsageText()
 {
     return QStringLiteral(
-        "Usage: quelmora-scan [--ext EXT] [--output FILE] IMAGE_OR_FOLDER...\n"
+        "Usage: quelmora-scan [OPTION]... IMAGE_OR_FOLDER...\n"
+        "       quelmora-scan [OPTION]... --files-from LIST\n"
         "\n"
-        "Reads the QR codes of image files, as \"Start Scanning\" of Quelmora does:\n"
-        "zbarimg first, then the QRCode reader beside this program for what zbarimg\n"
-        "cannot read. Folders are searched with all their subfolders.\n"
+        "Reads the QR codes of image files with the decoders of Quelmora's \"Start\n"
+        "Scanning\": zbar's way first, then Quelmora's own QR reader for what zbar\n"
+        "cannot read; the texts are the ones the window shows. Folders are searched\n"
+        "with all their subfolders. Images are decoded in parallel by worker\n"
+        "processes; the results keep the order of the input.\n"
         "\n"
-        "The results are written as \"Save Results As Text\" writes them: a title\n"
-        "line, then one line per image, its name and its text separated by tabs,\n"
-        "lines ending in CR LF. An image that decoded stands by its file name; one\n"
-        "that did not stands by its full path, with a hint or \"File Not Found.\".\n"
+        "Input:\n"
+        "  -                  Read image paths from standard input, one per line.\n"
+        "  --files-from LIST  Read image paths from the file LIST (- for standard\n"
+        "                     input), one per line.\n"
+        "  -0, --null         Paths in lists are separated by NUL (find -print0).\n"
+        "  --ext EXT[,EXT]    In folders, take only files ending in .EXT (png, .png\n"
+        "                     and *.png all mean *.png; letter case is ignored). May be\n"
+        "                     repeated; * takes every file, the default. Files named\n"
+        "                     directly are always taken.\n"
         "\n"
-        "Options:\n"
-        "  --ext EXT        In folders, take only files ending in \".EXT\" (png for\n"
-        "                   *.png); * takes every file, which is the default.\n"
-        "                   Files named directly are always taken.\n"
-        "  -o, --output FILE\n"
-        "                   Write the results to FILE instead of standard output.\n"
-        "                   FILE is replaced only once the results are complete.\n"
-        "  -h, --help       Show this text.\n"
-        "  --               Take every later argument as a file or folder.\n"
+        "Output:\n"
+        "  -o, --output FILE  Write the results to FILE instead of standard output. A\n"
+        "                     regular FILE is replaced only once the results are\n"
+        "                     complete and safely written; a FIFO or device is written\n"
+        "                     to directly and never replaced.\n"
+        "  --format FORMAT    text (default): the layout of \"Save Results As Text\":\n"
+        "                       a title line, then per image its file name (its full\n"
+        "                       path when not decoded) and its text, tab-separated,\n"
+        "                       lines ending in CR LF.\n"
+        "                     jsonl: one JSON object per image: path (as given),\n"
+        "                       status (decoded, no-code, missing, unreadable, error),\n"
+        "                       decoder (zbar, reader or null), text (the row's text),\n"
+        "                       symbols (each code's exact data), error (why, if any).\n"
+        "                       A path that is not valid UTF-8 also comes as path_base64.\n"
+        "                     csv: RFC 4180, columns path, status, decoder, text.\n"
+        "                     tsv: the same columns; tab, line feed, carriage return\n"
+        "                       and backslash in a value written as \\t \\n \\r \\\\.\n"
+        "  On a terminal, control characters in names and texts are shown escaped\n"
+        "  (\\n, \\t, \\x1b); files and pipes get them unchanged.\n"
         "\n"
-        "Progress is shown on standard error when it is a terminal.\n"
+        "Decoding:\n"
+        "  -j, --jobs N       Decode with N worker processes (default: one per\n"
+        "                     processor).\n"
+        "  --image-limit SECONDS\n"
+        "                     Time and processor limit of one image (default 60); a\n"
+        "                     decoder that exceeds it or crashes costs that image\n"
+        "                     only: it is named on standard error and counts as an\n"
+        "                     error.\n"
+        "  --per-image-tools  Run the window's scan run instead: one barcode tool and\n"
+        "                     one QR reader process per image, one image at a time.\n"
+        "                     Slow; the same texts.\n"
         "\n"
-        "Exit status:\n"
+        "Messages:\n"
+        "  --progress         Show progress on standard error even when it is not a\n"
+        "                     terminal (shown on a terminal by default).\n"
+        "  -q, --quiet        Show nothing on standard error but errors.\n"
+        "  --version          Show the version.\n"
+        "  -h, --help         Show this text.\n"
+        "  --                 Take every later argument as a file or folder.\n"
+        "\n"
+        "Exit status (the first that applies, in this order):\n"
+        "  2  usage error, or nothing to scan (no image files or folders given, or no\n"
+        "     file matched)\n"
+        "  3  the results could not be written completely (an existing FILE is kept\n"
+        "     as it was)\n"
+        "  5  a decoder failed on an image (crashed, or exceeded the image limit), or\n"
+        "     an error report was shown\n"
+        "  4  some files were missing or could not be read\n"
+        "  1  some images held no code that could be read\n"
         "  0  every image was decoded\n"
-        "  1  some images were not decoded or not found\n"
-        "  2  usage error, or nothing to scan\n"
-        "  3  the results could not be written\n");
+        "  130  interrupted\n");
 }

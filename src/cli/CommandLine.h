@@ -1,20 +1,47 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
-// What the user asked quelmora-scan to do.
+enum class OutputFormat { Text, Jsonl, Csv, Tsv };
+
+// What the user asked quelmora-scan to do. Paths are kept as the bytes given:
+// a name need not be valid UTF-8.
 struct ScanOptions {
-    QStringList inputs; // image files and folders, as given
-    QString extension;  // as typed for --ext; "*" when not given
-    QString outputPath; // empty: standard output
+    // Image files and folders, and lists of paths, in the order given.
+    struct Input {
+        QByteArray value;
+        bool isList = false; // "-" or --files-from: a file of paths ("-": standard input)
+    };
+    QList<Input> inputs;
+    bool nulSeparated = false; // lists are separated by NUL rather than line ends
+    QStringList extensions;    // without dot; empty: every file
+    QByteArray outputPath;     // empty: standard output
+    OutputFormat format = OutputFormat::Text;
+    int jobs = 0; // 0: one per processor
+    int imageLimitSeconds = 60;
+    bool perImageTools = false;
+    bool forceProgress = false; // also when standard error is not a terminal
+    bool quiet = false;         // nothing on standard error but errors; wins over progress
 };
 
-enum class CommandLineVerdict { Scan, Help, UsageError };
+enum class CommandLineVerdict { Scan, Help, Version, UsageError };
 
-// Reads the arguments (the program name first). On a usage error, error says why.
-CommandLineVerdict ParseCommandLine(const QStringList& arguments, ScanOptions& options,
-                                    QString& error);
+// Reads argv (the program name first). On a usage error, error says why.
+CommandLineVerdict ParseCommandLine(int argc, char* argv[], ScanOptions& options, QString& error);
 
 // The text --help prints.
 QString UsageText();
+
+// Names of the statuses, for messages and help.
+enum ExitStatus {
+    ExitAllDecoded = 0,
+    ExitSomeWithoutCode = 1,
+    ExitUsage = 2,
+    ExitOutputFailed = 3,
+    ExitSomeMissing = 4,
+    ExitDecoderFailure = 5,
+    ExitInterrupted = 130,
+};

@@ -17,8 +17,8 @@ int terminalColumns(int fd)
 }
 } // namespace
 
-ConsoleStatusLine::ConsoleStatusLine(FILE* stream)
-    : m_stream(stream), m_terminal(::isatty(fileno(stream)) == 1)
+ConsoleStatusLine::ConsoleStatusLine(FILE* stream, bool show)
+    : m_stream(stream), m_terminal(show && ::isatty(fileno(stream)) == 1)
 {
 }
 

@@ -10,7 +10,8 @@
 class ConsoleStatusLine : public StatusLine
 {
 public:
-    explicit ConsoleStatusLine(FILE* stream);
+    // show: whether progress may be shown at all (not with -q).
+    ConsoleStatusLine(FILE* stream, bool show);
 
     double value() const override { return m_value; }
     void setValue(double value) override;

@@ -1,6 +1,7 @@
 #include "ConsoleUiServices.h"
 
 #include "ConsoleStatusLine.h"
+#include "MessageChannel.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -20,16 +21,14 @@ MessageAnswer ConsoleUiServices::showMessageBox(const QString& text, const QStri
 {
     if (text == QLatin1String("Done."))
         return AnswerOk;
+    if (style == StyleWarning)
+        ++m_errorReports;
     if (m_progress)
         m_progress->clearLine();
     // The boxes break lines with CR LF or a lone CR; a terminal wants LF.
     QString message = text;
     message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     message.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QString line = QStringLiteral("quelmora-scan: ") +
-                         (style == StyleWarning ? title + QStringLiteral(": ") : QString()) +
-                         message + QLatin1Char('\n');
-    std::fputs(line.toLocal8Bit().constData(), m_stream);
-    std::fflush(m_stream);
+    m_messages.error((style == StyleWarning ? title + QStringLiteral(": ") : QString()) + message);
     return style == StyleYesNo ? AnswerNo : AnswerOk;
 }

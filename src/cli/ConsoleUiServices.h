@@ -2,18 +2,18 @@
 
 #include "UiServices.h"
 
-#include <cstdio>
-
 class ConsoleStatusLine;
+class MessageChannel;
 
 // The UI services of the command-line tool: no one to ask, so prompts and
 // dialogs answer like a user who cancels, and message boxes become lines on
-// the message stream. The closing "Done." is left out; the exit status says it.
+// the message channel. The closing "Done." is left out; the exit status says
+// it. Error reports are counted, since they change the exit status.
 class ConsoleUiServices : public UiServices
 {
 public:
-    ConsoleUiServices(FILE* stream, ConsoleStatusLine* progress)
-        : m_stream(stream), m_progress(progress)
+    ConsoleUiServices(MessageChannel& messages, ConsoleStatusLine* progress)
+        : m_messages(messages), m_progress(progress)
     {
     }
 
@@ -26,11 +26,15 @@ public:
     bool openUrl(const QUrl&) override { return false; }
     double randomDraw() override;
 
+    // How many error reports ("Application Error" boxes) were shown.
+    int errorReports() const { return m_errorReports; }
+
 protected:
     MessageAnswer showMessageBox(const QString& text, const QString& title, int style) override;
     QString showInputBox(const QString&, const QString&, const QString&) override { return {}; }
 
 private:
-    FILE* m_stream;
+    MessageChannel& m_messages;
     ConsoleStatusLine* m_progress;
+    int m_errorReports = 0;
 };

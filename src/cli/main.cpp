@@ -1,116 +1,221 @@
-// quelmora-scan: the scan run of Quelmora from the command line.
+// quelmora-scan: Quelmora's QR decoding from the command line.
 
-#include "AppError.h"
+#include "BatchScan.h"
 #include "CommandLine.h"
 #include "ConsoleStatusLine.h"
 #include "ConsoleUiServices.h"
-#include "FormContext.h"
-#include "InputCollection.h"
-#include "MemoryViews.h"
-#include "ResultsOutput.h"
-#include "decoding/ScanRun.h"
-#include "results/ResultsText.h"
+#include "InputSource.h"
+#include "MessageChannel.h"
+#include "OutputTarget.h"
+#include "PerImageToolsScan.h"
+#include "QuelmoraVersion.h"
+#include "ResultWriter.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace
 {
-enum ExitStatus { AllDecoded = 0, SomeFailed = 1, UsageError = 2, OutputFailed = 3 };
+// The new results file, removed by the signal handler of --per-image-tools,
+// whose run cannot be stopped midway.
+char g_temporary[PATH_MAX];
+volatile sig_atomic_t g_endAtOnce = 0;
 
-FILE* g_messages = stderr;
-
-void printError(const QString& text)
+void OnStopSignal(int)
 {
-    std::fputs(("quelmora-scan: " + text + "\n").toLocal8Bit().constData(), g_messages);
-    std::fflush(g_messages);
+    RequestBatchStop();
+    if (g_endAtOnce) {
+        if (g_temporary[0])
+            ::unlink(g_temporary);
+        ::_exit(ExitInterrupted);
+    }
 }
 
-// The decoders inherit standard error and chatter on it ("scanned 1 barcode
-// symbols..."). Our own messages keep the real stream through a copy; the
-// children get /dev/null.
-FILE* quietChildrenKeepMessages()
+void InstallStopHandlers()
 {
-    const int copy = ::dup(STDERR_FILENO);
+    struct sigaction action {
+    };
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: the batch's wait ends at once.
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+    // A closed pipe or a file-size limit makes a write fail, which is then
+    // reported, rather than ending the program without a word.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// The decoders the window runs inherit standard error and chatter on it
+// ("scanned 1 barcode symbols..."). Our own messages keep the real stream
+// through a copy; the children get /dev/null.
+FILE* QuietChildrenKeepMessages()
+{
+    const int copy = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (copy < 0 || null < 0) {
-        if (copy >= 0)
+    FILE* messages = copy >= 0 ? ::fdopen(copy, "w") : nullptr;
+    if (!messages || null < 0 || ::dup2(null, STDERR_FILENO) < 0) {
+        if (messages)
+            std::fclose(messages);
+        else if (copy >= 0)
             ::close(copy);
         if (null >= 0)
             ::close(null);
         return stderr;
     }
-    ::fcntl(copy, F_SETFD, FD_CLOEXEC);
-    FILE* messages = ::fdopen(copy, "w");
-    if (!messages || ::dup2(null, STDERR_FILENO) < 0) {
-        if (messages)
-            std::fclose(messages);
-        else
-            ::close(copy);
-        ::close(null);
-        return stderr;
-    }
     ::close(null);
     return messages;
+}
+
+int ProcessorCount()
+{
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+// The worker program lies beside this one (also when this one is reached
+// through a link on the PATH).
+QByteArray WorkerProgram()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    const QByteArray self = n > 0 ? QByteArray(path, int(n)) : QByteArray();
+    return self.left(self.lastIndexOf('/') + 1) + "quelmora-scan-worker";
+}
+
+int ExitStatusOf(const BatchCounts& counts, int errorReports, int inputFailures)
+{
+    if (counts.errors > 0 || counts.decoderFailures > 0 || errorReports > 0)
+        return ExitDecoderFailure;
+    if (counts.missing > 0 || inputFailures > 0)
+        return ExitSomeMissing;
+    if (counts.noCode > 0)
+        return ExitSomeWithoutCode;
+    return ExitAllDecoded;
 }
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-
     ScanOptions options;
     QString error;
-    switch (ParseCommandLine(QCoreApplication::arguments(), options, error)) {
+    switch (ParseCommandLine(argc, argv, options, error)) {
     case CommandLineVerdict::Help:
-        std::fputs(UsageText().toLocal8Bit().constData(), stdout);
-        return AllDecoded;
+        std::fputs(UsageText().toUtf8().constData(), stdout);
+        return std::fflush(stdout) == 0 ? ExitAllDecoded : ExitOutputFailed;
+    case CommandLineVerdict::Version:
+        std::fputs("quelmora-scan " QUELMORA_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? ExitAllDecoded : ExitOutputFailed;
     case CommandLineVerdict::UsageError:
-        printError(error + "\nTry 'quelmora-scan --help'.");
-        return UsageError;
+        std::fputs(
+            ("quelmora-scan: " + error + "\nTry 'quelmora-scan --help'.\n").toUtf8().constData(),
+            stderr);
+        return ExitUsage;
     case CommandLineVerdict::Scan:
         break;
     }
 
-    // The QR reader's method makes the program folder the current one, so
-    // every path is made absolute before the scan.
-    QString outputPath;
-    if (!options.outputPath.isEmpty()) {
-        outputPath = QDir::current().absoluteFilePath(options.outputPath);
-        if (!CanWriteBeside(outputPath, error)) {
-            printError(error);
-            return OutputFailed;
-        }
+    QCoreApplication app(argc, argv);
+    InstallStopHandlers();
+    FILE* stream = QuietChildrenKeepMessages();
+    const bool quiet = options.quiet;
+    const bool showProgress = !quiet && (options.forceProgress || ::isatty(fileno(stream)));
+    MessageChannel messages(stream, showProgress && !options.perImageTools, quiet);
+    ConsoleStatusLine bar(stream, showProgress && options.perImageTools);
+    ConsoleUiServices ui(messages, &bar);
+
+    std::unique_ptr<BatchEngine> engine;
+    if (!options.perImageTools) {
+        BatchSettings settings;
+        settings.workers = options.jobs > 0 ? options.jobs : ProcessorCount();
+        settings.imageLimitSeconds = options.imageLimitSeconds;
+        settings.workerProgram = WorkerProgram();
+        engine = std::make_unique<BatchEngine>(settings, ui, messages);
     }
 
-    g_messages = quietChildrenKeepMessages();
-    ConsoleStatusLine bar(g_messages);
-    ConsoleUiServices ui(g_messages, &bar);
-    MemoryForm memory(ui);
-    // Progress goes to the console rather than to the memory bar.
-    FormContext form = memory.with(bar);
-
-    const bool collected = CollectInputs(ui, memory.images, options.inputs, options.extension);
-
-    ScanRun run;
-    run.PushButton2_Click(form);
-    const ScanSummary& summary = run.lastSummary();
-    if (summary.images == 0)
-        return UsageError;
-
-    QString text;
-    try {
-        text = ResultsTextLayout(ui, memory.results);
-    } catch (const AppError& e) {
-        printError(e.description());
-        return OutputFailed;
+    InputSource source(options, ui, messages);
+    if (!source.ready())
+        return ExitUsage;
+    std::unique_ptr<OutputTarget> output = OutputTarget::open(options.outputPath, error);
+    if (!output) {
+        messages.error(error);
+        return ExitOutputFailed;
     }
-    if (!WriteResults(text, outputPath, error)) {
-        printError(error);
-        return OutputFailed;
+    const QByteArray temporary = output->temporaryPath();
+    if (temporary.size() < int(sizeof g_temporary))
+        std::memcpy(g_temporary, temporary.constData(), size_t(temporary.size()) + 1);
+
+    ResultWriter writer(options.format, output->isTerminal(), ui);
+    bool started = false;
+    const auto deliver = [&](const ImageOutcome& outcome) {
+        QByteArray bytes = started ? QByteArray() : writer.header();
+        started = true;
+        return output->write(bytes + writer.row(outcome));
+    };
+
+    BatchCounts counts;
+    BatchEnd end = BatchEnd::Complete;
+    if (options.perImageTools) {
+        g_endAtOnce = 1;
+        if (!RunPerImageToolsScan(source, ui, bar, messages, deliver, counts))
+            end = BatchEnd::OutputFailed;
+    } else {
+        end = engine->run(source, deliver, counts);
     }
-    return collected && summary.decoded == summary.images ? AllDecoded : SomeFailed;
+    messages.clearProgress();
+
+    switch (end) {
+    case BatchEnd::Complete:
+        break;
+    case BatchEnd::OutputFailed:
+        messages.error(output->error());
+        output->abandon();
+        return ExitOutputFailed;
+    case BatchEnd::Interrupted:
+        output->abandon();
+        messages.error(QStringLiteral("interrupted"));
+        return ExitInterrupted;
+    case BatchEnd::WorkersFailed:
+        output->abandon();
+        messages.error(QStringLiteral("the decoding workers could not be run"));
+        return ExitDecoderFailure;
+    }
+
+    if (counts.images == 0) {
+        output->abandon();
+        // Every image named was refused (and said so).
+        if (counts.errors > 0)
+            return ExitDecoderFailure;
+        messages.error(QStringLiteral("no images to scan (You forgot to add QR Code images.)"));
+        return ExitUsage;
+    }
+    if (!output->write(writer.footer()) || !output->finish()) {
+        messages.error(output->error() + QStringLiteral("; nothing was replaced"));
+        output->abandon();
+        return ExitOutputFailed;
+    }
+    g_temporary[0] = '\0';
+
+    if (ui.errorReports() > 0)
+        messages.error(
+            QStringLiteral("%1 error report(s) were shown; see above").arg(ui.errorReports()));
+    if (showProgress)
+        messages.note(QStringLiteral("%1 images: %2 decoded, %3 without a code, %4 missing or "
+                                     "unreadable, %5 decoder failures")
+                          .arg(counts.images)
+                          .arg(counts.decoded)
+                          .arg(counts.noCode)
+                          .arg(counts.missing)
+                          .arg(counts.errors));
+    return ExitStatusOf(counts, ui.errorReports(), source.failures());
 }

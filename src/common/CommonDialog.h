@@ -16,12 +16,20 @@ public:
     int MaxFileSize = 30000;
 
     // Shows an open dialog. With several files chosen, FileName becomes the
-    // folder, NUL, and the names each followed by NUL but the last. Returns false
-    // when cancelled (FileName then unchanged). Throws AppError 20476 when the
-    // text would not fit in MaxFileSize characters.
+    // folder, NUL, and the names each followed by NUL but the last. Files
+    // from different folders (typed as full paths) are given as the folder
+    // they all lie in and their paths below it, so that folder + "/" + name
+    // is each one's own path. Returns false when cancelled (FileName then
+    // unchanged). Throws AppError 20476 when the text would not fit in
+    // MaxFileSize characters.
     bool ShowOpen(UiServices& ui);
-    // Shows a save dialog proposing FileName; false when cancelled.
+    // Shows a save dialog proposing FileName as a dialog shows it; false
+    // when cancelled.
     bool ShowSave(UiServices& ui);
+
+    // What a dialog's name box shows of a name: the text before its first
+    // NUL, so the folder of a multiple selection.
+    static QString shownName(const QString& fileName);
 
     static constexpr long AllowMultiselect = 0x200;
 

@@ -1,20 +1,31 @@
 #include "FileAttributes.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 int FileAttributesOf(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat link {};
-    if (path.isEmpty() || ::lstat(native.constData(), &link) != 0)
+    return FileAttributesOf(QFile::encodeName(path));
+}
+
+int FileAttributesOf(const QByteArray& native)
+{
+    return FileAttributesAt(AT_FDCWD, native);
+}
+
+int FileAttributesAt(int dirFd, const QByteArray& native)
+{
+    struct stat link {
+    };
+    if (native.isEmpty() || ::fstatat(dirFd, native.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
     int attributes = 0;
     struct stat target = link;
     if (S_ISLNK(link.st_mode)) {
         attributes |= Attribute::ReparsePoint;
         // A dangling link keeps only its own marks.
-        if (::stat(native.constData(), &target) != 0)
+        if (::fstatat(dirFd, native.constData(), &target, 0) != 0)
             target = link;
     }
     if (S_ISDIR(target.st_mode))
@@ -25,12 +36,11 @@ int FileAttributesOf(const QString& path)
         attributes |= Attribute::System;
     if (!(target.st_mode & S_IWUSR))
         attributes |= Attribute::ReadOnly;
-    QString name = path;
-    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+    QByteArray name = native;
+    while (name.size() > 1 && name.endsWith('/'))
         name.chop(1);
-    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
-        name != QLatin1String(".."))
+    name = name.mid(name.lastIndexOf('/') + 1);
+    if (name.startsWith('.') && name != "." && name != "..")
         attributes |= Attribute::Hidden;
     return attributes;
 }

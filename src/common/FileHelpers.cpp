@@ -37,7 +37,12 @@ bool FileExists(const QString& path)
 
 bool PlainFileExists(const QString& path)
 {
-    const int attributes = FileAttributesOf(path);
+    return PlainFileExists(QFile::encodeName(path));
+}
+
+bool PlainFileExists(const QByteArray& nativePath)
+{
+    const int attributes = FileAttributesOf(nativePath);
     if (attributes < 0)
         return false;
     return !(attributes & (Attribute::Folder | Attribute::Hidden | Attribute::System));
@@ -51,19 +56,20 @@ QString FileNameOf(const QString& path)
 void DeleteFileQuietly(UiServices& ui, const QString& path)
 {
     ui.pumpEvents();
-    const QByteArray native = QFile::encodeName(path);
-    if (path.isEmpty() || ::unlink(native.constData()) == 0)
+    if (path.isEmpty())
         return;
-    // Second try by force: a read-only file whose permissions forbid the
-    // removal. Its failure is ignored, as the helper promises to stay quiet.
-    ::chmod(native.constData(), S_IRUSR | S_IWUSR);
-    ::unlink(native.constData());
+    // One try only. The forced second try exists for read-only files, which
+    // on Linux go anyway: removing a name needs permission on its folder,
+    // never on the file. What makes this try fail (a folder, no right to
+    // change the folder, a read-only file system) no second try can mend,
+    // and changing permissions first would follow a link to its target or
+    // take the enter right from a folder. A failure is ignored: quiet helper.
+    ::unlink(QFile::encodeName(path).constData());
 }
 
 QString ReadWholeFile(const QString& path)
 {
-    return ReadWholeFile(path,
-                         [](const QByteArray& bytes) { return QString::fromLocal8Bit(bytes); });
+    return ReadWholeFile(path, nullptr);
 }
 
 QString ReadWholeFile(const QString& path, QString (*decodeBytes)(const QByteArray&))
@@ -77,6 +83,11 @@ QString ReadWholeFile(const QString& path, QString (*decodeBytes)(const QByteArr
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw AppError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
+    return WholeFileText(bytes, decodeBytes);
+}
+
+QString WholeFileText(const QByteArray& bytes, QString (*decodeBytes)(const QByteArray&))
+{
     if (bytes.isEmpty())
         return QStringLiteral("empty file");
     const auto first = static_cast<unsigned char>(bytes.at(0));
@@ -89,7 +100,7 @@ QString ReadWholeFile(const QString& path, QString (*decodeBytes)(const QByteArr
                                             static_cast<unsigned char>(bytes.at(i + 1)) << 8)));
         return text;
     }
-    return decodeBytes(bytes);
+    return decodeBytes ? decodeBytes(bytes) : QString::fromLocal8Bit(bytes);
 }
 
 void WriteTextFile(const QString& text, const QString& path)

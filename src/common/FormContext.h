@@ -2,6 +2,7 @@
 
 #include "CommonDialog.h"
 #include "SettingsStore.h"
+#include "ToolTrouble.h"
 #include "UiServices.h"
 #include "Views.h"
 
@@ -16,4 +17,7 @@ struct FormContext {
     StatusLine& ProgressBar1;
     PointerState& pointer;
     CommonDialog& CommonDialog1;
+    // Where the decoders tell of a tool that did not end well; none in the
+    // window, which shows such an image as one that did not decode.
+    ToolTrouble* toolTrouble = nullptr;
 };

@@ -92,15 +92,15 @@ struct MemoryForm {
     // The same form with a view of another kind in place of the memory one.
     FormContext with(ImageListView& list)
     {
-        return {form.ui, settings, list, results, bar, pointer, dialog};
+        return {form.ui, settings, list, results, bar, pointer, dialog, form.toolTrouble};
     }
     FormContext with(ResultsView& list)
     {
-        return {form.ui, settings, images, list, bar, pointer, dialog};
+        return {form.ui, settings, images, list, bar, pointer, dialog, form.toolTrouble};
     }
     FormContext with(StatusLine& line)
     {
-        return {form.ui, settings, images, results, line, pointer, dialog};
+        return {form.ui, settings, images, results, line, pointer, dialog, form.toolTrouble};
     }
 
     SettingsStore settings;

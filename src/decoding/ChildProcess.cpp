@@ -62,8 +62,13 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    int prepare()
+    int prepare(const QByteArray& workingFolder)
     {
+        if (!workingFolder.isEmpty()) {
+            if (int error =
+                    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.constData()))
+                return error;
+        }
         // Qt keeps many descriptors open (the display connection among them)
         // and not all of them are close-on-exec.
         if (int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3))
@@ -98,7 +103,8 @@ ChildProcess::~ChildProcess()
     }
 }
 
-int ChildProcess::start(const QString& program, const QStringList& arguments)
+int ChildProcess::start(const QString& program, const QStringList& arguments,
+                        const QString& workingFolder)
 {
     const QByteArray path = QFile::encodeName(program);
     std::vector<QByteArray> storage;
@@ -112,7 +118,7 @@ int ChildProcess::start(const QString& program, const QStringList& arguments)
     argv.push_back(nullptr);
 
     SpawnSetup setup;
-    if (int error = setup.prepare())
+    if (int error = setup.prepare(QFile::encodeName(workingFolder)))
         return error;
     pid_t pid = -1;
     const int error = path.contains('/') ? posix_spawn(&pid, path.constData(), &setup.actions,

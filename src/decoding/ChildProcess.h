@@ -22,8 +22,11 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts the program with the arguments. A program without "/" is looked
-    // up on PATH. Returns 0, or the errno of the start failure.
-    int start(const QString& program, const QStringList& arguments);
+    // up on PATH. With a working folder, the child starts in it (set by the
+    // spawn itself; our own current folder never changes). Returns 0, or the
+    // errno of the start failure.
+    int start(const QString& program, const QStringList& arguments,
+              const QString& workingFolder = QString());
 
     // True when the child has ended; reaps it. Never waits.
     bool ended();

@@ -11,6 +11,7 @@
 #include "RunAndWait.h"
 #include "ShellQuote.h"
 #include "ToolResultText.h"
+#include "ToolStatus.h"
 
 namespace
 {
@@ -40,11 +41,21 @@ QString ToolToLock()
 QString DecodeZbar(FormContext& form, const QString& path)
 {
     StatementTrap trap(form.ui, LocationTag::DecodeZbar);
-    QString E, B, A, L, C, S, result;
+    QString T, E, B, A, L, C, S, result;
+    bool written = false;
+    int status = StatusUnknown;
 
-    // A temporary folder that cannot be had is first reported here; each path
-    // below reads the folder again.
-    trap.run(100, [&] { TempFolder(); });
+    // Each path below reads the folder again. A folder that cannot be had
+    // at all was reported by the scan where it writes the tool, which is
+    // then missing, and a missing tool gives the empty text without a
+    // message: a box for every image would only repeat that report. Nothing
+    // is run or deleted.
+    try {
+        T = TempFolder();
+    } catch (const AppError& error) {
+        ReportToolNotRun(form, path, BarcodeToolStatus, error.description());
+        return result;
+    }
     trap.run(102, [&] { E = ShellQuoted(InTemp("/zbarimg")); });
     trap.run(104, [&] { B = InTemp("/zbar.sh"); });
     // Other copies of the program use the same script and result file: one
@@ -59,18 +70,32 @@ QString DecodeZbar(FormContext& form, const QString& path)
     // of the result file's name.
     trap.run(110, [&] { L = E + ToolOptions + A + QStringLiteral(" #"); });
     trap.run(112, [&] { DeleteFileQuietly(form.ui, B); });
-    trap.run(114, [&] { WriteTextFile(L, B); });
-    trap.run(116, [&] { C = B; });
-    trap.run(118, [&] {
-        StatusLine& bar = form.ProgressBar1;
-        RunAndWait(form.ui, QStringLiteral("/bin/sh"), {C}, 0, &bar, bar.text(),
-                   static_cast<int>(RoundHalfEven(bar.value())), form.ListView1.count());
+    trap.run(114, [&] {
+        WriteTextFile(L, B);
+        written = true;
     });
+    trap.run(116, [&] { C = B; });
+    // Only the script this call has just written is run: one that could not
+    // be replaced may hold anything.
+    trap.run(118, [&] {
+        if (!written)
+            return;
+        StatusLine& bar = form.ProgressBar1;
+        status = RunAndWait(form.ui, QStringLiteral("/bin/sh"), {C}, 0, &bar, bar.text(),
+                            static_cast<int>(RoundHalfEven(bar.value())), form.ListView1.count());
+    });
+    ReportToolTrouble(form, path, BarcodeToolStatus, status);
     if (trap.test(120, [&] { return !PlainFileExists(InTemp("/Result.dec")); })) {
         trap.run(134, [&] { result.clear(); });
     } else {
         trap.run(122, [&] { S = ReadToolResult(InTemp("/Result.dec")); });
-        if (trap.test(124, [&] { return S.isEmpty() || S == QStringLiteral("empty file"); })) {
+        // A tool that did not end with its success status (killed, or its
+        // output could not be written) may have left a result cut short:
+        // never taken.
+        if (trap.test(124, [&] {
+                return S.isEmpty() || S == QStringLiteral("empty file") ||
+                       !ToolSucceeded(BarcodeToolStatus, status);
+            })) {
             trap.run(130, [&] { result.clear(); });
         } else {
             trap.run(126, [&] { S = ToolResultLine(S); });

@@ -37,12 +37,13 @@ void StepBar(StatusLine& bar, int counter, int startValue, int itemCount)
 } // namespace
 
 int RunAndWait(UiServices& ui, const QString& program, const QStringList& arguments, int showMode,
-               StatusLine* bar, const QString& baseText, int startValue, int itemCount, int passMs)
+               StatusLine* bar, const QString& baseText, int startValue, int itemCount, int passMs,
+               const QString& workingFolder)
 {
     static_cast<void>(EffectiveShowMode(showMode));
 
     ChildProcess child;
-    if (const int error = child.start(program, arguments))
+    if (const int error = child.start(program, arguments, workingFolder))
         return StartErrorBase + error;
 
     int t = 0;

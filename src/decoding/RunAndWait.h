@@ -14,8 +14,9 @@ class UiServices;
 // plus -2147221504 when the program cannot be started. A program without "/"
 // is looked up on PATH. The show mode is checked but there is no window to show.
 // passMs is the length of one polling pass; an ended child is noticed at once.
+// A working folder, when given, is the child's current folder from its start.
 // The child is never killed; a failure passing out of the event pump leaves it
 // running, to be reaped in the background.
 int RunAndWait(UiServices& ui, const QString& program, const QStringList& arguments, int showMode,
                StatusLine* bar, const QString& baseText, int startValue, int itemCount,
-               int passMs = 100);
+               int passMs = 100, const QString& workingFolder = QString());

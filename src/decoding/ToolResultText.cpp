@@ -57,6 +57,11 @@ QString ReadToolResult(const QString& path)
     return WithCrLfLineEnds(ReadWholeFile(path, DecodeToolBytes));
 }
 
+QString ToolResultOfBytes(const QByteArray& bytes)
+{
+    return WithCrLfLineEnds(WholeFileText(bytes, DecodeToolBytes));
+}
+
 QString ToolResultLine(QString text)
 {
     text.remove(QStringLiteral("QR-Code:"));

@@ -18,6 +18,9 @@ QString WithCrLfLineEnds(const QString& text);
 // no byte, UTF-16LE when the first byte is 0xFF or 0xFE (the mark stays),
 // otherwise DecodeToolBytes; line ends as WithCrLfLineEnds. Throws AppError.
 QString ReadToolResult(const QString& path);
+// The same text for the tool's output bytes already in hand (the batch engine
+// gets them from the decoding library rather than from a result file).
+QString ToolResultOfBytes(const QByteArray& bytes);
 
 // The tool's output as one line: every "QR-Code:" removed, then every CR LF
 // replaced by a blank, then every tab replaced by a blank.

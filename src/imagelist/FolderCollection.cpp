@@ -8,9 +8,11 @@
 #include "Views.h"
 
 #include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -23,8 +25,8 @@
 namespace
 {
 
-// Folder paths this long are not entered, names this long not taken: the
-// system could not open what lies beyond.
+// Paths this long (in bytes, as the system counts) are neither entered nor
+// taken: the system could not open them.
 constexpr int PathLimit = PATH_MAX;
 
 constexpr int HiddenSystemFolder = Attribute::Folder | Attribute::Hidden | Attribute::System;
@@ -44,9 +46,16 @@ struct FolderEntry {
 class FolderReader
 {
 public:
-    explicit FolderReader(const QByteArray& path)
-        : m_dir(::opendir(path.constData())), m_error(m_dir ? 0 : errno)
+    explicit FolderReader(const QByteArray& path) : FolderReader(AT_FDCWD, path) {}
+    // The folder at path relative to the open folder dirFd.
+    FolderReader(int dirFd, const QByteArray& path)
     {
+        const int fd =
+            ::openat(dirFd, path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        m_dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        m_error = m_dir ? 0 : errno;
+        if (fd >= 0 && !m_dir)
+            ::close(fd);
     }
     ~FolderReader()
     {
@@ -109,8 +118,72 @@ public:
     }
 
 private:
-    DIR* m_dir;
-    int m_error;
+    DIR* m_dir = nullptr;
+    int m_error = 0;
+};
+
+// Folders opened a moment ago, kept open by path, so that a folder inside
+// one of them is reached through it: the system then looks up one name
+// instead of every folder of a long path, and a walk down a deep tree costs
+// the same for each folder however deep it lies. Only the last few stay open.
+class FolderHandles
+{
+public:
+    FolderHandles() = default;
+    FolderHandles(const FolderHandles&) = delete;
+    FolderHandles& operator=(const FolderHandles&) = delete;
+    ~FolderHandles()
+    {
+        for (const QString& path : m_order)
+            ::close(m_fds.value(path));
+    }
+
+    // Where to find path: a kept folder and the path's last name (with the
+    // path's trailing "/", which keeps its meaning), or AT_FDCWD and the path.
+    struct Place {
+        int dirFd;
+        QString path;
+    };
+    Place place(const QString& path) const
+    {
+        const QString key = keyOf(path);
+        const int slash = key.lastIndexOf(QLatin1Char('/'));
+        const auto parent = slash > 0 ? m_fds.constFind(key.left(slash)) : m_fds.constEnd();
+        if (parent == m_fds.constEnd())
+            return {AT_FDCWD, path};
+        return {parent.value(), path.mid(slash + 1)};
+    }
+
+    // Keeps a copy of the open folder fd as the folder at path.
+    void keep(const QString& path, int fd)
+    {
+        const QString key = keyOf(path);
+        if (m_fds.contains(key))
+            return;
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            return;
+        if (m_order.size() >= Kept) {
+            ::close(m_fds.take(m_order.front()));
+            m_order.pop_front();
+        }
+        m_fds.insert(key, copy);
+        m_order.push_back(key);
+    }
+
+private:
+    static constexpr size_t Kept = 64;
+
+    static QString keyOf(const QString& path)
+    {
+        QString key = path;
+        while (key.size() > 1 && key.endsWith(QLatin1Char('/')))
+            key.chop(1);
+        return key;
+    }
+
+    QHash<QString, int> m_fds;
+    std::deque<QString> m_order; // oldest first
 };
 
 // A name of the listing: its text, the bytes that name it in the folder and
@@ -154,17 +227,37 @@ bool dropsFolder(int error)
 
 enum class Outcome { Keep, Drop };
 
-// Looks at one folder of the level and appends its subfolders to subs.
-Outcome examineFolder(UiServices& ui, const QString& folder, QStringList& subs,
-                      VisitedFolders& visited)
+// Attributes of a folder of the walk not read yet.
+constexpr int NotRead = -2;
+
+// A folder of the walk and its attributes as read when it was examined. What
+// they say does not change during one walk, so the test that takes a folder
+// into the result reads them once, not once for every level above it.
+struct WalkFolder {
+    QString path;
+    int attributes = NotRead;
+};
+using WalkLevel = std::vector<WalkFolder>;
+
+// Paths at or beyond the system's limit cannot be opened, so the walk neither
+// enters nor takes them.
+bool withinPathLimit(const QString& path)
 {
-    const int attributes = FileAttributesOf(folder);
+    return QFile::encodeName(path).size() < PathLimit;
+}
+
+// Looks at one folder of the level and appends its subfolders to subs.
+Outcome examineFolder(UiServices& ui, WalkFolder& folder, WalkLevel& subs, VisitedFolders& visited,
+                      FolderHandles& handles)
+{
+    const FolderHandles::Place place = handles.place(folder.path);
+    const int attributes = FileAttributesAt(place.dirFd, QFile::encodeName(place.path));
+    folder.attributes = attributes;
     if (attributes < 0 || !(attributes & Attribute::Folder)) // IsFolder
         return Outcome::Keep;
-    const QByteArray native = QFile::encodeName(folder);
-    if (native.size() >= PathLimit)
+    if (!withinPathLimit(folder.path))
         return Outcome::Keep;
-    FolderReader reader(native);
+    FolderReader reader(place.dirFd, QFile::encodeName(place.path));
     if (!reader.isOpen())
         return dropsFolder(reader.error()) ? Outcome::Drop : Outcome::Keep;
     // A folder met again (through a link) is not walked twice: a link back to
@@ -173,7 +266,7 @@ Outcome examineFolder(UiServices& ui, const QString& folder, QStringList& subs,
     if (::fstat(reader.fd(), &st) == 0 && !visited.insert({st.st_dev, st.st_ino}).second)
         return Outcome::Drop;
     ui.pumpEvents();
-    if (!PassesFolderTest(folder, attributes))
+    if (!PassesFolderTest(folder.path, attributes))
         return Outcome::Keep;
 
     for (const FolderEntry& entry : reader.entries()) {
@@ -181,47 +274,38 @@ Outcome examineFolder(UiServices& ui, const QString& folder, QStringList& subs,
             continue;
         ui.pumpEvents();
         const QString name = QFile::decodeName(entry.name);
-        if (name.size() >= PathLimit || HasUnsupportedChar(name) || name.contains(QLatin1Char('?')))
+        if (HasUnsupportedChar(name) || name.contains(QLatin1Char('?')))
             continue;
-        subs.append(folder + name + QLatin1Char('/'));
+        QString path = folder.path + name + QLatin1Char('/');
+        if (withinPathLimit(path))
+            subs.push_back({std::move(path), NotRead});
     }
     if (reader.error() != 0 && dropsFolder(reader.error()))
         return Outcome::Drop;
+    handles.keep(folder.path, reader.fd());
     return Outcome::Keep;
 }
 
-void walkLevel(UiServices& ui, QStringList& folders, bool recurse, VisitedFolders& visited)
+// Examines every folder of the level, dropping those that cannot be listed,
+// and gives their subfolders in order.
+WalkLevel examineLevel(UiServices& ui, WalkLevel& level, VisitedFolders& visited,
+                       FolderHandles& handles)
 {
-    StatementTrap trap(ui, QLatin1String(LocationTag::FolderWalk));
-    // 100 to 104 (the service and the list of subfolders) cannot fail here.
-    QStringList subs;
-    int i = 0;
-    while (i < folders.size()) {
+    WalkLevel subs;
+    WalkLevel kept;
+    kept.reserve(level.size());
+    for (WalkFolder& folder : level) {
         Outcome outcome = Outcome::Keep;
         try {
-            outcome = examineFolder(ui, folders.at(i), subs, visited);
+            outcome = examineFolder(ui, folder, subs, visited, handles);
         } catch (const std::exception&) {
             // Any other failure ends the work on this folder, quietly.
         }
-        if (outcome == Outcome::Drop)
-            folders.removeAt(i);
-        else
-            ++i;
+        if (outcome == Outcome::Keep)
+            kept.push_back(std::move(folder));
     }
-    if (recurse && !subs.isEmpty())
-        walkLevel(ui, subs, true, visited);
-    for (const QString& sub : std::as_const(subs)) { // 152
-        int attributes = -1;
-        if (!trap.test(154, [&] {
-                attributes = FileAttributesOf(sub);
-                return attributes >= 0 && (attributes & Attribute::Folder) != 0;
-            }))
-            continue;
-        trap.run(156, [&] { ui.pumpEvents(); });
-        if (!trap.test(158, [&] { return PassesFolderTest(sub, attributes); }))
-            continue;
-        trap.run(160, [&] { folders.append(sub); });
-    }
+    level = std::move(kept);
+    return subs;
 }
 
 // A statement of the expansion: under the button's trap it is reported and
@@ -249,8 +333,49 @@ bool PassesFolderTest(const QString& folder, int attributes)
 
 void GetSubDirectories2016(UiServices& ui, QStringList& folders, bool recurse)
 {
+    StatementTrap trap(ui, QLatin1String(LocationTag::FolderWalk));
+    // 100 to 104 (the service and the list of subfolders) cannot fail here.
     VisitedFolders visited;
-    walkLevel(ui, folders, recurse, visited);
+    FolderHandles handles;
+    // The walk goes down level by level; each level keeps the folders that
+    // could be listed. A level's final pass takes the folders of all deeper
+    // levels that pass the test, in their order, and the passes of the upper
+    // levels would only take the same folders again (each test reads the
+    // same attributes), so one pass over each deeper level gives the result
+    // of them all.
+    WalkLevel top;
+    top.reserve(folders.size());
+    for (const QString& folder : std::as_const(folders))
+        top.push_back({folder, NotRead});
+    WalkLevel subs = examineLevel(ui, top, visited, handles);
+    folders.clear();
+    for (const WalkFolder& folder : top)
+        folders.append(folder.path);
+    std::vector<WalkLevel> deeper;
+    while (!subs.empty()) {
+        if (!recurse) {
+            deeper.push_back(std::move(subs)); // taken as found, not examined
+            break;
+        }
+        WalkLevel next = examineLevel(ui, subs, visited, handles);
+        deeper.push_back(std::move(subs));
+        subs = std::move(next);
+    }
+    for (const WalkLevel& level : deeper) {
+        for (const WalkFolder& sub : level) { // 152
+            int attributes = sub.attributes;
+            if (!trap.test(154, [&] {
+                    if (attributes == NotRead)
+                        attributes = FileAttributesOf(sub.path);
+                    return attributes >= 0 && (attributes & Attribute::Folder) != 0;
+                }))
+                continue;
+            trap.run(156, [&] { ui.pumpEvents(); });
+            if (!trap.test(158, [&] { return PassesFolderTest(sub.path, attributes); }))
+                continue;
+            trap.run(160, [&] { folders.append(sub.path); });
+        }
+    }
 }
 
 QStringList ListFilesInFolder(const QString& folder, const QString& pattern)
@@ -269,6 +394,7 @@ void AddFolderTree(UiServices& ui, ImageListView& list, const QString& folder,
     QStringList folders;
     step(trap, 110, [&] { folders = QStringList{folder + QLatin1Char('/')}; });
     step(trap, 112, [&] { GetSubDirectories2016(ui, folders, true); });
+    FolderHandles handles;
     for (const QString& entry : std::as_const(folders)) { // 114, 128
         QString d;
         step(trap, 116, [&] { d = entry.chopped(1); });
@@ -278,7 +404,10 @@ void AddFolderTree(UiServices& ui, ImageListView& list, const QString& folder,
         std::unique_ptr<FolderReader> reader;
         std::vector<ListedName> names;
         step(trap, 118, [&] {
-            reader = std::make_unique<FolderReader>(QFile::encodeName(d + QLatin1Char('/')));
+            const FolderHandles::Place place = handles.place(d + QLatin1Char('/'));
+            reader = std::make_unique<FolderReader>(place.dirFd, QFile::encodeName(place.path));
+            if (reader->isOpen())
+                handles.keep(d, reader->fd());
             names = listFiles(*reader, pattern, false);
         });
         for (const ListedName& name : names) { // 120, 128
@@ -291,6 +420,9 @@ void AddFolderTree(UiServices& ui, ImageListView& list, const QString& folder,
                 // The listing has just said what kind of entry this is; the
                 // test asks whether it is still there and readable.
                 if (!reader->isExistingFile(name.native, name.type))
+                    return;
+                // Found through the open folder, but no path could name it.
+                if (!withinPathLimit(path))
                     return;
                 // Only a dot-name can carry the hidden mark, so only dot-files
                 // need their attributes read for the "hidden archive" test.

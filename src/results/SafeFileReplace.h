@@ -6,5 +6,6 @@
 // but into a temporary file beside path that replaces path only once it is
 // complete. A failure (disk full, no permission) leaves an existing file as it
 // was and no partial file behind. An existing file keeps its permissions.
-// Throws AppError.
+// Every byte is flushed and synced before the replacement. The error text
+// names the file and the system's reason. Throws AppError.
 void ReplaceTextFile(const QString& text, const QString& path);

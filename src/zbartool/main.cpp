@@ -6,7 +6,6 @@
 #include "ImageDecoders.h"
 #include "ToolLimits.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -31,12 +30,12 @@ const char Usage[] = "usage: zbarimg [options] <image>...\n"
                      "                    set decoder/scanner <CONFIG> to <VALUE> (or 1)\n"
                      "\n";
 
-// zbarimg's statuses. A failed write of the decoded data gets zbarimg's
-// "fatal" status, so that the scan can tell a cut-off result from an image it
-// could not read (both leave no text to take).
+// zbarimg's statuses.
 constexpr int StatusFound = 0;
 constexpr int StatusError = 1;
-constexpr int StatusFatal = 2;
+// zbarimg's "fatal error": here, the decoded data could not be written whole,
+// so whatever reached the output is cut short and must not be taken.
+constexpr int StatusOutputFailed = 2;
 constexpr int StatusNothingFound = 4;
 
 int UsageError(const char* message, const char* argument)
@@ -123,10 +122,10 @@ int main(int argc, char* argv[])
         if (!Write(answer.output) || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "ERROR: cannot write the decoded data: %s\n",
                          std::strerror(errno));
-            return StatusFatal;
+            return StatusOutputFailed;
         }
     }
     if (std::ferror(stdout) || std::fclose(stdout) != 0)
-        return StatusFatal;
+        return StatusOutputFailed;
     return anyMissed ? StatusNothingFound : StatusFound;
 }

@@ -6,6 +6,7 @@
 #include "LiteralProgressBar.h"
 #include "MainWindow.h"
 #include "ProgramPaths.h"
+#include "QuelmoraVersion.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -110,14 +111,15 @@ private slots:
         }
     }
 
-    // The lists' tooltips show over their items and their empty area alike.
+    // The lists' tooltips show over their empty area and over a cell
+    // without text; a cell with text shows that text instead.
     void listTooltips_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("overItem");
         QTest::newRow("ListView1 empty area") << "ListView1" << false;
-        QTest::newRow("ListView1 item") << "ListView1" << true;
-        QTest::newRow("ListView2 item") << "ListView2" << true;
+        QTest::newRow("ListView2 empty area") << "ListView2" << false;
+        QTest::newRow("ListView2 empty cell") << "ListView2" << true;
     }
     void listTooltips()
     {
@@ -126,8 +128,11 @@ private slots:
         auto* list = window->findChild<QTreeWidget*>(name);
         window->context().ListView1.append("/a.png");
         window->context().ListView2.appendRow("a.png");
-        const QPoint at = overItem ? list->visualItemRect(list->topLevelItem(0)).center()
-                                   : list->viewport()->rect().bottomLeft() + QPoint(5, -5);
+        // The row's empty "Result" cell.
+        const QPoint at = overItem
+                              ? QPoint(list->columnWidth(0) + 20,
+                                       list->visualItemRect(list->topLevelItem(0)).center().y())
+                              : list->viewport()->rect().bottomLeft() + QPoint(5, -5);
         QCOMPARE(list->itemAt(at) != nullptr, overItem);
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &help);
@@ -284,7 +289,7 @@ private slots:
                      "Arabic or accented characters (for example) do not work with this software "
                      "so you may need to rename files to 1.png 2.png 3.png etc.\r\rQuestions? "
                      "Please contact Team Drovanik at " +
-                     AppConfig::ContactPage);
+                     AppConfig::ContactPage + "\r\n\r\nVersion " + QUELMORA_VERSION);
         QCOMPARE(ui.boxes[0].title, QString("Quelmora"));
         QCOMPARE(ui.boxes[0].style, 0);
     }

@@ -1,15 +1,18 @@
 #include "QtUiServices.h"
 #include "TestEnvironment.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -119,6 +122,32 @@ private slots:
                                (style == 4 ? "Yes   No   \n" : "OK   \n") + rule);
     }
 
+    // A box with a short text is still wide enough for a window manager to
+    // show its whole title beside the frame's icon and buttons.
+    void shortBoxKeepsItsTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("application title") << QString();
+        QTest::newRow("error report") << "Application Error";
+    }
+    void shortBoxKeepsItsTitle()
+    {
+        QFETCH(QString, title);
+        int width = 0, needed = 0;
+        whenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+            font.setBold(true);
+            const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+            needed = QFontMetrics(font).horizontalAdvance(box->windowTitle()) + 4 * bar;
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        ui.messageBox("Done.", title.isEmpty() ? 0 : 48, title);
+        QVERIFY2(width >= needed, qPrintable(QString("%1 < %2").arg(width).arg(needed)));
+    }
+
     void inputBox_data()
     {
         QTest::addColumn<bool>("accept");
@@ -200,11 +229,13 @@ private slots:
     {
         QFETCH(bool, multiSelect);
         QVERIFY(touch(folder.path() + "/a.png") && touch(folder.path() + "/b b.png"));
-        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        QAbstractItemView::SelectionMode picking = QAbstractItemView::NoSelection;
         whenModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
-            mode = dialog->fileMode();
+            auto* list = dialog->findChild<QAbstractItemView*>("listView");
+            QVERIFY(list);
+            picking = list->selectionMode();
             dialog->setDirectory(folder.path());
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
             QVERIFY(name);
@@ -216,7 +247,8 @@ private slots:
         request.qtFilter = "All Pictures (*.bmp *.jpg *.gif *.png)";
         request.multiSelect = multiSelect;
         const QStringList chosen = ui.openFileDialog(request);
-        QCOMPARE(mode, multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        QCOMPARE(picking, multiSelect ? QAbstractItemView::ExtendedSelection
+                                      : QAbstractItemView::SingleSelection);
         QCOMPARE(chosen, multiSelect
                              ? QStringList({folder.path() + "/a.png", folder.path() + "/b b.png"})
                              : QStringList({folder.path() + "/b b.png"}));

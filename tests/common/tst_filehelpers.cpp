@@ -119,6 +119,55 @@ private slots:
         QCOMPARE(ui.pumps, 3);
     }
 
+    // A delete that fails changes nothing: no permission is taken from a
+    // folder, none is changed through a link on what it points to. And a
+    // file in a folder we may not change stays (for anyone but root).
+    void failedDeleteChangesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a link to a folder, named with a slash") << "link/";
+        QTest::newRow("a link to a read-only file, in a closed folder") << "closed";
+    }
+    void failedDeleteChangesNothing()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir here;
+        const QString target = here.filePath(kind == "closed" ? "target.txt" : "target");
+        if (kind == "closed") {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkdir(target));
+        }
+        const int mode = kind == "closed" ? 0400 : 0755;
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        QString path = target;
+        const QString folder = here.filePath("closed");
+        if (kind == "link/") {
+            QVERIFY(QFile::link(target, here.filePath("link")));
+            path = here.filePath("link") + "/";
+        } else if (kind == "closed") {
+            QVERIFY(QDir().mkdir(folder));
+            path = folder + "/link";
+            QVERIFY(QFile::link(target, path));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        }
+
+        FakeUiServices ui;
+        DeleteFileQuietly(ui, path);
+
+        struct stat st {
+        };
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        if (kind == "closed") {
+            // Root may change any folder; everyone else keeps the link.
+            QCOMPARE(QFileInfo(path).isSymLink(), ::geteuid() != 0);
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+        }
+    }
+
     void attributesAndPresence_data()
     {
         QTest::addColumn<QString>("name");
@@ -169,16 +218,6 @@ private slots:
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(expected).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0700u);
-    }
-
-    void tempFolderRefusesPlantedLink()
-    {
-        QTemporaryDir shared, elsewhere;
-        ::chmod(QFile::encodeName(shared.path()).constData(), 01777);
-        QFile::link(elsewhere.path(),
-                    shared.path() + "/quelmora-" + QString::number(::getuid()));
-        qputenv("TEMP", QFile::encodeName(shared.path()));
-        QVERIFY_THROWS_EXCEPTION(AppError, TempFolder());
     }
 
     void tempFolderDefaultsToCache()

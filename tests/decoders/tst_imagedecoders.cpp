@@ -202,6 +202,7 @@ void TestImageDecoders::barcodeToolReportsAFailedWrite()
                 image(QStringLiteral("code.png"))});
     QVERIFY(tool.waitForFinished(60000));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    // Not 1, which the scan reads as an image that could not be read.
     QCOMPARE(tool.exitCode(), 2);
     QVERIFY(tool.readAllStandardError().contains("cannot write"));
 }

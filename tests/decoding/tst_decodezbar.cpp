@@ -1,6 +1,7 @@
 #include "AppError.h"
 #include "FakeForm.h"
 #include "FileHelpers.h"
+#include "Fixtures.h"
 #include "ProgramPaths.h"
 #include "TestEnvironment.h"
 #include "decoding/BarcodeToolFiles.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -22,9 +24,8 @@
 
 namespace
 {
-const QString SamplesDir = QStringLiteral(QUELMORA_QR_SAMPLES_DIR);
-const QString GoogleSample = SamplesDir + "/qrcode-1/13.webp";
-const QString GoogleText = "http://google.com/gwt/n?u=bluenile.com ";
+const QString PlainSample = FixturePath("plain.webp");
+const QString PlainText = "http://www.quelmora.example/fixtures?plain=1 ";
 
 QByteArray shiftJis(const QString& text)
 {
@@ -130,19 +131,16 @@ private slots:
     {
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << GoogleSample << GoogleText;
+        QTest::newRow("plain") << PlainSample << PlainText;
         QTest::newRow("CR LF in the data")
-            << SamplesDir + "/qrcode-1/17.webp"
-            << "Sean Owen srowen@google.com 917-364-2918 http://awesome-thoughts.com ";
-        QTest::newRow("Shift_JIS") << SamplesDir + "/qrcode-2/10.png"
-                                   << "Google モバイル http://google.jp ";
-        QTest::newRow("Shift_JIS half-width kana")
-            << SamplesDir + "/qrcode-2/26.webp"
-            << "<ﾃﾞｻﾞｲﾝQR>  ｲﾗｽﾄ入りｶﾗｰQRｺｰﾄﾞ http://d-qr.net/ex/  ";
-        QTest::newRow("Kanji") << SamplesDir + "/qrcode-2/31.webp"
+            << FixturePath("crlf.webp")
+            << "Maren Lindqvist maren@quelmora.example +1-555-0142 https://www.quelmora.example ";
+        QTest::newRow("Shift_JIS with half-width kana")
+            << FixturePath("shift-jis.png")
+            << "<ﾃﾞｻﾞｲﾝQR> モバイル http://www.quelmora.example/jp ";
+        QTest::newRow("Kanji") << FixturePath("kanji.webp")
                                << "今度のバージョンでは文章の暗号化ができます。 ";
-        QTest::newRow("UTF-8 Chinese") << SamplesDir + "/qrcode-2/30.png"
-                                       << "MECARD:N:測試;; ";
+        QTest::newRow("UTF-8 Chinese") << FixturePath("chinese.png") << "MECARD:N:測試;; ";
         QTest::newRow("no code") << QFINDTESTDATA("tst_decodezbar.cpp") << "";
     }
     void samples()
@@ -259,11 +257,11 @@ private slots:
         const QString folder = work.filePath(QString("images%1").arg(++folders));
         QVERIFY(QDir().mkpath(folder));
         const QString image = folder + "/" + name;
-        QVERIFY(QFile::copy(GoogleSample, image));
+        QVERIFY(QFile::copy(PlainSample, image));
         QVERIFY(QDir::setCurrent(folder));
 
         FakeForm<> f;
-        QCOMPARE(DecodeZbar(f.form, image), GoogleText);
+        QCOMPARE(DecodeZbar(f.form, image), PlainText);
         QCOMPARE(f.ui.boxTexts(), QStringList());
         QCOMPARE(entriesOf(folder), QStringList{name});
         QCOMPARE(entriesOf(temp), QStringList{"zbarimg"});
@@ -275,7 +273,7 @@ private slots:
     {
         const QString temp = freshTemp();
         const QByteArray raw = QFile::encodeName(work.path()) + "/qr-\xff.webp";
-        QFile source(GoogleSample);
+        QFile source(PlainSample);
         QVERIFY(source.open(QIODevice::ReadOnly));
         const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         QVERIFY(fd >= 0);
@@ -296,7 +294,7 @@ private slots:
     {
         const QString temp = freshTemp(QString(), false);
         FakeForm<> f;
-        QCOMPARE(DecodeZbar(f.form, GoogleSample), QString());
+        QCOMPARE(DecodeZbar(f.form, PlainSample), QString());
         QCOMPARE(f.ui.boxTexts(), QStringList());
         QCOMPARE(entriesOf(temp), QStringList());
     }
@@ -324,7 +322,7 @@ private slots:
         QFETCH(QString, expected);
         const QString temp = fakeToolTemp(output);
         FakeForm<> f;
-        QCOMPARE(DecodeZbar(f.form, GoogleSample), expected);
+        QCOMPARE(DecodeZbar(f.form, PlainSample), expected);
         QCOMPARE(f.ui.boxTexts(), QStringList());
         QCOMPARE(entriesOf(temp), QStringList{"zbarimg"});
 
@@ -332,7 +330,7 @@ private slots:
         QFile arguments(work.filePath("fake-args"));
         QVERIFY(arguments.open(QIODevice::ReadOnly));
         QCOMPARE(arguments.readAll(),
-                 "--nodbus\n-Sqrcode.binary\n" + QFile::encodeName(GoogleSample) + "\n");
+                 "--nodbus\n-Sqrcode.binary\n" + QFile::encodeName(PlainSample) + "\n");
     }
 
     void failingStepsAreReported_data()
@@ -340,27 +338,35 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QList<int>>("lines");
         QTest::newRow("TEMP names no folder") << "missing" << QList<int>{114};
-        QTest::newRow("TEMP unsafe") << "unsafe" << QList<int>{100, 102, 104, 106, 108, 114, 120};
+        // The scan reports it where it writes the tool; here the tool is
+        // missing: no box, nothing runs, nothing at the file system's root.
+        QTest::newRow("no safe folder at all") << "unsafe" << QList<int>{};
     }
     void failingStepsAreReported()
     {
         QFETCH(QString, kind);
         QFETCH(QList<int>, lines);
+        QString perUser;
         if (kind == "missing") {
             qputenv("TEMP", QFile::encodeName(work.filePath("no such folder")));
         } else {
-            // Open to everyone, and the private subfolder is a planted link.
+            // Open to everyone, the private subfolder a planted link, and the
+            // per-user folder to fall back on a link too.
             const QString shared = work.filePath("shared");
             QVERIFY(QDir().mkpath(shared));
             ::chmod(QFile::encodeName(shared).constData(), 01777);
             QFile::link(work.path(), shared + QString("/quelmora-%1").arg(::getuid()));
             qputenv("TEMP", QFile::encodeName(shared));
+            perUser = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/tmp";
+            QDir(perUser).removeRecursively();
+            QVERIFY(QDir().mkpath(QFileInfo(perUser).path()));
+            QVERIFY(QFile::link(work.path(), perUser));
         }
         FakeForm<> f;
-        QCOMPARE(DecodeZbar(f.form, GoogleSample), QString());
+        QCOMPARE(DecodeZbar(f.form, PlainSample), QString());
         QCOMPARE(f.ui.boxes.size(), lines.size());
-        QVERIFY(f.ui.boxes[0].text.startsWith(kind == "missing" ? "Cannot create"
-                                                                : "Unsafe temporary folder"));
+        if (!lines.isEmpty())
+            QVERIFY(f.ui.boxes[0].text.startsWith("Cannot create"));
         for (int i = 0; i < lines.size(); ++i) {
             QCOMPARE(f.ui.boxes[i].title, QString("Application Error"));
             QCOMPARE(f.ui.boxes[i].style, 48);
@@ -371,6 +377,8 @@ private slots:
         }
         QVERIFY(!QFile::exists("/Result.dec"));
         QVERIFY(!QFile::exists("/zbar.sh"));
+        if (!perUser.isEmpty())
+            QFile::remove(perUser);
     }
 
     // A tool that runs past five seconds: the runner gets the bar's text,
@@ -397,7 +405,7 @@ private slots:
                 valueAtCounter = f.bar.value();
             }
         };
-        QCOMPARE(DecodeZbar(f.form, GoogleSample), QString("late "));
+        QCOMPARE(DecodeZbar(f.form, PlainSample), QString("late "));
         QCOMPARE(counterText, QString("Processing: 1.png, Please wait.. 0"));
         QCOMPARE(valueAtCounter, 12.0);
         QCOMPARE(f.bar.text(), QString("Processing: 1.png"));

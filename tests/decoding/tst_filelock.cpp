@@ -1,6 +1,5 @@
 #include "FakeForm.h"
 #include "FileHelpers.h"
-#include "ProgramPaths.h"
 #include "TestEnvironment.h"
 #include "decoding/BarcodeToolFiles.h"
 #include "decoding/CustomResource.h"
@@ -74,17 +73,13 @@ class TestFileLock : public QObject
 
     TestEnvironment env;
     QTemporaryDir work;
-    QString startFolder = QDir::currentPath();
 
     QString file() const { return work.filePath("locked"); }
 
-    // A QR code of this text; inverted ones only the QR reader reads.
-    QString qrImage(const QString& name, const QString& text, bool inverted) const
+    // A QR code of this text.
+    QString qrImage(const QString& name, const QString& text) const
     {
-        QStringList arguments{"-s", "4", "-o", work.filePath(name), text};
-        if (inverted)
-            arguments << "--foreground=FFFFFF"
-                      << "--background=000000";
+        const QStringList arguments{"-s", "4", "-o", work.filePath(name), text};
         if (QProcess::execute("qrencode", arguments) != 0)
             qFatal("qrencode failed");
         return work.filePath(name);
@@ -95,11 +90,6 @@ private slots:
     {
         QFile f(file());
         QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-    void cleanup()
-    {
-        SetProgramFolder(QString());
-        QDir::setCurrent(startFolder);
     }
 
     void waitsOnlyForAConflictingHolder_data()
@@ -209,20 +199,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(freeFor(file(), LOCK_EX), 5000);
     }
 
-    void decoderCallWaitsForAnotherCopy_data()
-    {
-        QTest::addColumn<bool>("zbar");
-        QTest::newRow("barcode tool") << true;
-        QTest::newRow("QR reader") << false;
-    }
-    // Another copy in the middle of a call: this call waits, window events
-    // running, before it touches the shared result file, and keeps the others
-    // out until its own result is read.
+    // Another copy in the middle of a barcode-tool call: this call waits,
+    // window events running, before it touches the shared result file, and
+    // keeps the others out until its own result is read. (The QR reader
+    // needs no lock: each call has a working folder of its own.)
     void decoderCallWaitsForAnotherCopy()
     {
-        QFETCH(bool, zbar);
         QTemporaryDir temp;
-        QTemporaryDir program;
         QVERIFY(QFile::setPermissions(temp.path(),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("TEMP", QFile::encodeName(temp.path()));
@@ -230,13 +213,11 @@ private slots:
         for (const BarcodeToolFile& tool : BarcodeToolFiles)
             WriteResourceFile(writer, LoadCustomResource(tool.resourceId),
                               temp.path() + tool.literal, tool.executable);
-        QVERIFY(QFile::copy(QUELMORA_PROGRAM_DIR "/QRCode", program.filePath("QRCode")));
-        SetProgramFolder(program.path());
 
-        const QString lockFile = zbar ? temp.filePath("zbarimg") : program.filePath("QRCode");
-        const QString resultFile = (zbar ? temp.path() : program.path()) + "/Result.dec";
-        const QString text = zbar ? "read by zbar" : "read by the reader";
-        const QString image = qrImage("image.png", text, !zbar);
+        const QString lockFile = temp.filePath("zbarimg");
+        const QString resultFile = temp.path() + "/Result.dec";
+        const QString text = "read by zbar";
+        const QString image = qrImage("image.png", text);
         QFile stale(resultFile);
         QVERIFY(stale.open(QIODevice::WriteOnly) && stale.write("stale") == 5);
         stale.close();
@@ -257,10 +238,7 @@ private slots:
                 othersKeptOut &= !freeFor(lockFile, LOCK_SH);
             }
         };
-        const QString result =
-            zbar ? DecodeZbar(form.form, image) : DecodeThoughtWorks(form.form, image);
-
-        QCOMPARE(result, zbar ? text + ' ' : text);
+        QCOMPARE(DecodeZbar(form.form, image), text + ' ');
         QVERIFY(form.ui.pumps >= 4);
         QVERIFY(staleKeptWhileWaiting);
         QVERIFY(pumpsAfterRelease > 0);

@@ -8,8 +8,11 @@ moves the pointer, clicks and types; python3-xlib looks at the windows. The
 texts of message boxes are read as a user can take them: Ctrl+C copies a box's
 title, text and buttons to the clipboard, as on Windows.
 
-    e2e.py SCENARIO --program-dir DIR [--drag-source EXE] [--qr-samples DIR]
+    e2e.py SCENARIO --program-dir DIR --made-fixtures DIR [--drag-source EXE]
            [--fixtures DIR] [--artifacts DIR]
+
+--made-fixtures names the images the build makes (tests/fixtures/make-fixtures.py);
+--fixtures the ones kept in the repository.
 
 On a failure the screen is saved as SCENARIO-failure.png in the artifacts
 folder and the temporary folder is kept.
@@ -484,6 +487,42 @@ class App:
         self.log.close()
 
 
+# --- window manager --------------------------------------------------------
+
+def start_window_manager(session):
+    if not shutil.which("openbox"):
+        note("openbox is not installed: the screenshots have no title bars")
+        return
+    # Openbox draws the same buttons on every window; the program asks for no
+    # maximise button (as desktops that read its hints show it), so none is drawn.
+    command = ["openbox", "--sm-disable"]
+    system_config = Path("/etc/xdg/openbox/rc.xml")
+    if system_config.exists():
+        config = session.root / "openbox-rc.xml"
+        config.write_text(system_config.read_text().replace(
+            "<titleLayout>NLIMC</titleLayout>", "<titleLayout>NLIC</titleLayout>"))
+        command += ["--config-file", str(config)]
+    session.start_helper(command)
+    d = session.display
+    root = d.screen().root
+    wait_for("the window manager", lambda: root.get_full_property(
+        d.intern_atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW))
+    # A calm grey behind the windows instead of black.
+    colormap = d.screen().default_colormap
+    root.change_attributes(background_pixel=colormap.alloc_color(0x8c00, 0x9600, 0xa000).pixel)
+    root.clear_area()
+    d.sync()
+
+
+def frame_extents(session, window):
+    d = session.display
+    xwindow = d.create_resource_object("window", window.id)
+    extents = xwindow.get_full_property(d.intern_atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL)
+    left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
+    return (window.x - left, window.y - top,
+            window.x + window.width + right, window.y + window.height + bottom)
+
+
 # --- expected results -----------------------------------------------------
 
 def load_manifest(path):
@@ -540,7 +579,7 @@ def scenario_main_road(s):
     shutil.copy(samples / "09-light-on-dark.png", scans / "it's light on dark.png")
     shutil.copy(fixtures / "office-hours.png", scans / "office-hours.png")
     shutil.copy(fixtures / "equals.png", scans / "equals.png")
-    shutil.copy(Path(s.args.qr_samples) / "qrcode-2" / "qr-model-1.png", scans / "qr-model-1.png")
+    shutil.copy(Path(s.args.made_fixtures) / "unreadable.png", scans / "unreadable.png")
     shutil.copy(samples / "05-small.png", scans / "gone.png")
     shutil.copy(samples / "04-accents.jpg", scans / "accents.jpg")
     shutil.copy(samples / "06-turned.png", scans / "2021" / "06-turned.png")
@@ -554,7 +593,7 @@ def scenario_main_road(s):
         "equals.png": '=HYPERLINK("https://www.quelmora.example/") a=b==c ',
         "06-turned.png": as_zbar_reads_it(manifest["06-turned.png"][1]),
     }
-    failed = {"qr-model-1.png": HINT, "gone.png": NOT_FOUND}
+    failed = {"unreadable.png": HINT, "gone.png": NOT_FOUND}
     order = listed_files(scans, ".png") + listed_files(scans / "2021", ".png")
     rows = []
     for path in order:
@@ -714,7 +753,7 @@ def make_batch(s, count):
     batch = s.root / "Batch"
     batch.mkdir()
     easy = s.program_dir / "Samples" / "01-clean.png"
-    hard = Path(s.args.qr_samples) / "qrcode-2" / "qr-model-1.png"
+    hard = Path(s.args.made_fixtures) / "unreadable.png"
     decodes = {}
     for i in range(count):
         name = f"image-{i:02}.png"
@@ -782,7 +821,58 @@ def scenario_close_mid_scan(s):
         raise Failure(f"stray processes left after closing (decoders were {decoders}): {left}")
 
 
+def scenario_placement(s):
+    """At twice the scale on the 1280x1024 screen, under a window manager: a box
+    shown during start-up stands where the window will be (not in the screen's
+    corner), and the window, taller than the screen, keeps its title bar on it."""
+    check(shutil.which("openbox"), "openbox is missing (scripts/install-deps.sh installs it)")
+    start_window_manager(s)
+    screen = s.display.screen()
+    width, height = screen.width_in_pixels, screen.height_in_pixels
+    # A cursor file that is no picture: start-up reports it, before the
+    # window is shown.
+    (s.program_dir / "HAND-M.CUR").write_bytes(b"not a cursor")
+    env = dict(s.env, QT_SCALE_FACTOR="2")
+    log = open(s.root / "quelmora-0.log", "wb")
+    process = subprocess.Popen([str(s.program_dir / "quelmora")], env=env, cwd=s.home,
+                               stdout=log, stderr=subprocess.STDOUT)
+
+    def shown(name, size=None):
+        def find():
+            if process.poll() is not None:
+                raise Failure(f"the program ended with status {process.returncode}")
+            return next((w for w in s.windows(process.pid) if w.name == name
+                         and (size is None or (w.width, w.height) == size)), None)
+        return find
+    try:
+        box = wait_for("the start-up error box", shown("Application Error"))
+        left, top, right, bottom = frame_extents(s, box)
+        note(f"error box framed at {left},{top} to {right},{bottom}")
+        check(0 <= left and right <= width and 0 <= top and bottom <= height,
+              f"the error box is not wholly on the screen: {left},{top} to {right},{bottom}")
+        # Qt places a box before its frame is known, allowing 10 pixels (20
+        # at this scale) for the frame's border.
+        check(abs((left + right) / 2 - width / 2) <= 24,
+              f"the error box is not centred across the screen: {left} to {right}")
+        wait_for("the box to take the keyboard focus", lambda: s.focused() == box.id)
+        s.key("Return")
+
+        main = wait_for("the main window", shown(TITLE, (2 * WINDOW_SIZE[0], 2 * WINDOW_SIZE[1])))
+        left, top, right, bottom = frame_extents(s, main)
+        note(f"main window framed at {left},{top} to {right},{bottom}")
+        check(top >= 0, f"the title bar is above the screen: the frame starts at y = {top}")
+        check(main.y > top, "the window has no title bar")
+        check(0 <= left and right <= width,
+              f"the window is not across the screen: {left} to {right}")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        log.close()
+
+
 SCENARIOS = {
+    "placement": scenario_placement,
     "main_road": scenario_main_road,
     "drop": scenario_drop,
     "samples": scenario_samples,
@@ -799,7 +889,7 @@ def main():
     here = Path(__file__).resolve().parent
     parser.add_argument("--fixtures", default=str(here / "fixtures"))
     parser.add_argument("--source-samples", default=str(here.parent.parent / "Samples"))
-    parser.add_argument("--qr-samples", default=str(here.parent.parent.parent / "shared" / "qr-samples"))
+    parser.add_argument("--made-fixtures", required=True)
     parser.add_argument("--artifacts", default=".")
     args = parser.parse_args()
 

@@ -11,7 +11,9 @@
 #include "imagelist/NamePattern.h"
 #include "imagelist/PathRoutines.h"
 
+#include <QDir>
 #include <QTest>
+#include <algorithm>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
@@ -192,9 +194,87 @@ private slots:
                  QStringList({"R/a.png", "R/b.png", "R/B/b1.png", "R/Z/z.png", "R/Z/Y/y.png",
                               "R/B/X/W/w.png"}));
         // R: fetched + 2 met; level 1 (B, Z): 2 fetched + 2 met; level 2 (X, Y):
-        // 2 fetched + 1 met; level 3 (W): 1 fetched; final passes: level 2
-        // takes W (1), level 1 takes X, Y, W (3), level 0 takes B, Z, X, Y, W (5).
-        QCOMPARE(ui.pumps, 3 + 4 + 3 + 1 + 1 + 3 + 5);
+        // 2 fetched + 1 met; level 3 (W): 1 fetched; the final pass takes
+        // B, Z, X, Y, W, each once.
+        QCOMPARE(ui.pumps, 3 + 4 + 3 + 1 + 5);
+    }
+
+    // A deep and bushy tree comes out level by level, each level ordered by
+    // parent and then by name, exactly as a plain breadth-first walk of the
+    // same tree gives it.
+    void deepTreeKeepsItsOrder()
+    {
+        TreeFixture tree;
+        const QStringList names = {"b", "A", "a b", "a"};
+        QStringList level{""};
+        for (int depth = 0; depth < 4; ++depth) {
+            QStringList next;
+            for (const QString& parent : std::as_const(level))
+                for (const QString& name : names)
+                    next << parent + name + '/';
+            for (const QString& folder : std::as_const(next))
+                tree.folder(folder);
+            level = next;
+        }
+        QString chain = "a/a/a/a/";
+        for (int depth = 0; depth < 40; ++depth) {
+            chain += QString("%1/").arg(depth % 3 ? "z" : "y");
+            tree.folder(chain);
+        }
+
+        QStringList expected{tree.root() + '/'};
+        for (int i = 0; i < expected.size(); ++i) {
+            QList<QByteArray> children;
+            for (const QString& child :
+                 QDir(expected.at(i)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                children << child.toUtf8();
+            std::sort(children.begin(), children.end());
+            for (const QByteArray& child : std::as_const(children))
+                expected << expected.at(i) + QString::fromUtf8(child) + '/';
+        }
+        QCOMPARE(expected.size(), 1 + 4 + 16 + 64 + 256 + 40);
+
+        FakeUiServices ui;
+        QStringList folders{tree.root() + '/'};
+        GetSubDirectories2016(ui, folders, true);
+        QCOMPARE(folders, expected);
+        QVERIFY(ui.boxes.isEmpty());
+    }
+
+    // The path limit holds for what the walk takes as for what it enters: a
+    // folder just short of it is listed, and of its files only those whose
+    // whole path stays below it are taken.
+    void filesBeyondThePathLimitAreNotTaken()
+    {
+        TreeFixture tree;
+        int fd = ::open(QFile::encodeName(tree.root()).constData(), O_RDONLY | O_DIRECTORY);
+        QList<QPair<int, QByteArray>> made;
+        QByteArray path = QFile::encodeName(tree.root());
+        // The deepest folder's path ends 3 bytes short of the limit.
+        while (path.size() < PATH_MAX - 3) {
+            const QByteArray name(qMin(200, int(PATH_MAX - 3 - path.size() - 1)), 'd');
+            QVERIFY(!name.isEmpty());
+            QVERIFY(::mkdirat(fd, name.constData(), 0755) == 0);
+            made.append({fd, name});
+            fd = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
+            QVERIFY(fd >= 0);
+            path += '/' + name;
+        }
+        QCOMPARE(path.size(), PATH_MAX - 3);
+        for (const char* name : {"a", "f.png"})
+            ::close(::openat(fd, name, O_CREAT | O_WRONLY, 0644));
+
+        const QStringList entries = collect(tree.root());
+        ::unlinkat(fd, "a", 0);
+        ::unlinkat(fd, "f.png", 0);
+        ::close(fd);
+        for (int i = made.size() - 1; i >= 0; --i) {
+            ::unlinkat(made.at(i).first, made.at(i).second.constData(), AT_REMOVEDIR);
+            if (i > 0)
+                ::close(made.at(i).first);
+        }
+        ::close(made.first().first);
+        QCOMPARE(entries, QStringList{QFile::decodeName(path + "/a")});
     }
 
     // What the listing takes and leaves, in one folder: lock files, the
@@ -407,11 +487,11 @@ private slots:
         QTest::addColumn<int>("atPump");
         QTest::addColumn<QStringList>("expected");
         // Pumps: 1 R fetched, 2 "gone" met, 3 "kept" met, 4 gone fetched,
-        // 5 "inner" met, 6 kept fetched, 7 inner fetched, 8 to 11 the final
-        // passes (the walk is over after 11).
+        // 5 "inner" met, 6 kept fetched, 7 inner fetched, 8 to 10 the final
+        // pass (the walk is over after 10).
         QTest::newRow("met, not yet fetched") << 3 << QStringList({"R/a.png", "R/kept/k.png"});
         QTest::newRow("fetched, not yet listed") << 4 << QStringList({"R/a.png", "R/kept/k.png"});
-        QTest::newRow("walked, not yet listed") << 11 << QStringList({"R/a.png", "R/kept/k.png"});
+        QTest::newRow("walked, not yet listed") << 10 << QStringList({"R/a.png", "R/kept/k.png"});
     }
     void vanishingFolders()
     {

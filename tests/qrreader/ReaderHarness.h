@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SampleManifest.h"
+#include "Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,10 +19,6 @@ namespace ReaderHarness
 inline QString ReaderPath()
 {
     return QStringLiteral(QUELMORA_PROGRAM_DIR "/QRCode");
-}
-inline QString SamplesDir()
-{
-    return QStringLiteral(QUELMORA_QR_SAMPLES_DIR);
 }
 
 struct Run {
@@ -105,15 +101,6 @@ inline bool MakeQr(const QString& path, const QByteArray& data, const QStringLis
     qrencode.write(data);
     qrencode.closeWriteChannel();
     return qrencode.waitForFinished(30000) && qrencode.exitCode() == 0 && QFile::exists(path);
-}
-
-// Expected texts of the sample images, by path relative to the samples folder.
-inline QHash<QString, QString> SampleExpectations()
-{
-    QHash<QString, QString> expected;
-    for (const SampleText& sample : ReadSampleManifest(SamplesDir()))
-        expected.insert(sample.image, sample.expected);
-    return expected;
 }
 
 } // namespace ReaderHarness

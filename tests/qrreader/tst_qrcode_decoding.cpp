@@ -16,8 +16,9 @@ class TestQrCodeDecoding : public QObject
 
 private slots:
     void initTestCase();
-    void decodesSampleImages_data();
-    void decodesSampleImages();
+    void decodesFixtures_data();
+    void decodesFixtures();
+    void decodesAnEnlargedCrumpledCode();
     void decodesTextEncodingsAndVariants_data();
     void decodesTextEncodingsAndVariants();
     void joinsSeveralCodesInReadingOrder_data();
@@ -33,14 +34,11 @@ private:
     QByteArray decodeToResult(const QString& image);
 
     TestEnvironment m_env;
-    QHash<QString, QString> m_expected;
 };
 
 void TestQrCodeDecoding::initTestCase()
 {
     QVERIFY2(QFileInfo(ReaderPath()).isExecutable(), qPrintable(ReaderPath()));
-    m_expected = SampleExpectations();
-    QVERIFY2(m_expected.size() > 100, "qr-samples manifest not found");
 }
 
 QByteArray TestQrCodeDecoding::decodeToResult(const QString& image)
@@ -55,40 +53,67 @@ QByteArray TestQrCodeDecoding::decodeToResult(const QString& image)
     return ReadAll(cwd.filePath(QStringLiteral("Result.dec")));
 }
 
-void TestQrCodeDecoding::decodesSampleImages_data()
+void TestQrCodeDecoding::decodesFixtures_data()
 {
-    QTest::addColumn<QString>("sample");
-    QTest::addColumn<int>("enlarge"); // > 1: read an enlarged copy instead
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("decoder");
+    QTest::addColumn<QString>("attempt");
+    QTest::addColumn<QString>("expected");
 
     // Plain ASCII, line ends inside the data, Japanese and Chinese byte and
-    // Kanji segments, control characters, JPEG; then images that only a
-    // later attempt reads: light-on-dark, small and soft, uneven lighting,
-    // crumpled cloth, a dense version 40 symbol.
-    for (const char* sample :
-         {"qrcode-1/1.webp", "qrcode-1/17.webp", "qrcode-5/16.png", "qrcode-2/10.png",
-          "qrcode-2/31.webp", "qrcode-2/30.png", "qrcode-2/33.png", "qrcode-2/#199b.jpg",
-          "qrcode-2/qr-inv-1.webp", "qrcode-2/22.webp", "qrcode-2/#258.webp", "qrcode-2/12.webp",
-          "qrcode-4/06.webp", "qrcode-2/#1132.webp"})
-        QTest::newRow(sample) << QString::fromLatin1(sample) << 1;
-    // Large images get their own grid fitted on a smaller copy.
-    QTest::newRow("qrcode-4/06.webp ten times larger") << "qrcode-4/06.webp" << 10;
+    // Kanji segments, control characters, a long text, JPEG, a dense version
+    // 40 symbol; then images zbar gives up on and only a later attempt of the
+    // reader reads: light-on-dark, small and soft, bent, crumpled.
+    for (const Fixture& fixture : ReadFixtures())
+        QTest::newRow(qPrintable(fixture.image))
+            << FixturePath(fixture.image) << fixture.decoder << fixture.attempt << fixture.expected;
 }
 
-void TestQrCodeDecoding::decodesSampleImages()
+// Each image shows what it is made for: the decoder meant to read it does,
+// through the attempt named, and zbar does not read those left to the reader.
+void TestQrCodeDecoding::decodesFixtures()
 {
-    QFETCH(QString, sample);
-    QFETCH(int, enlarge);
-    QVERIFY(m_expected.contains(sample));
-    QString image = SamplesDir() + QLatin1Char('/') + sample;
-    QTemporaryDir copies;
-    if (enlarge > 1) {
-        const QImage original(image);
-        image = copies.filePath(QStringLiteral("enlarged.png"));
-        QVERIFY(original.scaled(original.size() * enlarge).save(image));
+    QFETCH(QString, image);
+    QFETCH(QString, decoder);
+    QFETCH(QString, attempt);
+    QFETCH(QString, expected);
+
+    const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    QVERIFY2(!zbarimg.isEmpty(), "zbarimg is not installed");
+    QProcess zbar;
+    zbar.start(zbarimg, {QStringLiteral("--nodbus"), QStringLiteral("-q"),
+                         QStringLiteral("-Sqrcode.binary"), image});
+    QVERIFY(zbar.waitForFinished(60000));
+    QCOMPARE(zbar.exitCode() == 0, decoder == QLatin1String("zbar"));
+
+    QTemporaryDir cwd;
+    qputenv("QUELMORA_QRCODE_REPORT", "1");
+    const Run run = Decode(image, cwd.path());
+    qunsetenv("QUELMORA_QRCODE_REPORT");
+    QVERIFY2(run.finished, "the reader did not end");
+    QVERIFY2(run.err.contains(
+                 "stage=" + (attempt == QLatin1String("-") ? "none" : attempt.toUtf8()) + ' '),
+             run.err.constData());
+    if (decoder == QLatin1String("none")) {
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(Entries(cwd.path()), QStringList());
+        return;
     }
-    const QByteArray result = decodeToResult(image);
-    QCOMPARE(QString::fromUtf8(result), m_expected.value(sample));
-    QCOMPARE(result, m_expected.value(sample).toUtf8());
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray result = ReadAll(cwd.filePath(QStringLiteral("Result.dec")));
+    QCOMPARE(QString::fromUtf8(result), expected);
+    QCOMPARE(result, expected.toUtf8());
+}
+
+void TestQrCodeDecoding::decodesAnEnlargedCrumpledCode()
+{
+    // Ten times larger: the attempts still find it within the time a scan allows.
+    QTemporaryDir copies;
+    const QImage original(FixturePath(QStringLiteral("crumpled.png")));
+    QVERIFY(!original.isNull());
+    const QString image = copies.filePath(QStringLiteral("enlarged.png"));
+    QVERIFY(original.scaled(original.size() * 10).save(image));
+    QCOMPARE(QString::fromUtf8(decodeToResult(image)), FixtureText(QStringLiteral("crumpled.png")));
 }
 
 void TestQrCodeDecoding::decodesTextEncodingsAndVariants_data()

@@ -91,7 +91,7 @@ private:
 void TestQrCodeInputs::initTestCase()
 {
     QVERIFY2(QFileInfo(ReaderPath()).isExecutable(), qPrintable(ReaderPath()));
-    m_samplePng = ReadAll(SamplesDir() + QStringLiteral("/qrcode-2/#1086.png"));
+    m_samplePng = ReadAll(FixturePath(QStringLiteral("chinese.png")));
     QVERIFY(!m_samplePng.isEmpty());
 }
 
@@ -164,7 +164,7 @@ void TestQrCodeInputs::refusesAFileItMayNotRead()
 void TestQrCodeInputs::rejectsOtherCommandLines_data()
 {
     QTest::addColumn<QStringList>("args");
-    const QString image = SamplesDir() + QStringLiteral("/qrcode-1/1.webp");
+    const QString image = FixturePath(QStringLiteral("plain.webp"));
     const QString output = QStringLiteral("output=") + image;
 
     QTest::newRow("no arguments") << QStringList();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FakeForm.h"
-#include "SampleManifest.h"
+#include "Fixtures.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -12,10 +12,10 @@
 const QString Hint = QStringLiteral("Unable to decode (Hint: check the quality of the image "
                                     "against the images found behind the 'Load Sample' button.");
 // zbar reads it; the method turns the tool's line end into a trailing blank.
-const QString ZbarSample = QStringLiteral("qrcode-1/13.webp");
-const QString ZbarText = QStringLiteral("http://google.com/gwt/n?u=bluenile.com ");
-// Inverted: zbar cannot read it, the QR reader can.
-const QString ReaderSample = QStringLiteral("qrcode-2/qr-inv-1.webp");
+const QString ZbarSample = QStringLiteral("plain.webp");
+const QString ZbarText = QStringLiteral("http://www.quelmora.example/fixtures?plain=1 ");
+// Light on dark: zbar cannot read it, the QR reader can.
+const QString ReaderSample = QStringLiteral("light-on-dark.webp");
 
 // The window as the scan code sees it, in memory, with scripted UI services.
 struct FormFixture : FakeForm<> {
@@ -39,18 +39,13 @@ inline QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline QString samplePath(const QString& relative)
-{
-    return QStringLiteral(QUELMORA_QR_SAMPLES_DIR "/") + relative;
-}
-
-// Copies a sample image to a new name, so tests choose the paths they need.
-inline QString copySample(const QString& relative, const QString& target)
+// Copies a fixture image to a new name, so tests choose the paths they need.
+inline QString copySample(const QString& name, const QString& target)
 {
     QDir().mkpath(target.left(target.lastIndexOf('/')));
     QFile::remove(target);
-    if (!QFile::copy(samplePath(relative), target))
-        qFatal("cannot copy sample %s", qPrintable(relative));
+    if (!QFile::copy(FixturePath(name), target))
+        qFatal("cannot copy fixture %s", qPrintable(name));
     return target;
 }
 
@@ -64,11 +59,7 @@ inline QString writeBlankImage(const QString& path)
     return path;
 }
 
-// The text a sample image holds, from the samples' manifest.
-inline QString expectedSampleText(const QString& relative)
+inline QString expectedSampleText(const QString& name)
 {
-    for (const SampleText& sample : ReadSampleManifest(QStringLiteral(QUELMORA_QR_SAMPLES_DIR)))
-        if (sample.image == relative)
-            return sample.expected;
-    qFatal("no manifest entry for %s", qPrintable(relative));
+    return FixtureText(name);
 }

@@ -112,8 +112,10 @@ private slots:
             scan->setProgram(programFolder() + "/quelmora-scan");
             scan->setWorkingDirectory(work.path());
         }
-        a.setArguments(argumentsOf(first));
-        b.setArguments(argumentsOf(second));
+        // The window's scan run, whose tool files both share; the batch
+        // engine's workers share no file.
+        a.setArguments(QStringList{"--per-image-tools"} + argumentsOf(first));
+        b.setArguments(QStringList{"--per-image-tools"} + argumentsOf(second));
         a.start();
         b.start();
         QVERIFY(a.waitForFinished(240000) && b.waitForFinished(240000));

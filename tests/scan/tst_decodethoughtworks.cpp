@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 #include "decoding/DecoderMethods.h"
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,7 +64,9 @@ private slots:
         QTest::newRow("no result file") << false << QByteArray() << QString();
     }
     // A stale result file never stands in for the reader's answer, the answer
-    // comes back unchanged, and no result file stays behind.
+    // comes back unchanged, and nothing stays behind: the reader works in a
+    // new folder of its own, which goes after the call; the program folder
+    // and our own current folder are left as they were.
     void resultFileTakenWhole()
     {
         QFETCH(bool, answers);
@@ -81,13 +84,18 @@ private slots:
         QCOMPARE(DecodeThoughtWorks(f.form, "/images/x.png"), expected);
         QVERIFY(!QFile::exists(program.filePath("saw-stale")));
         QVERIFY(QFile::exists(program.filePath("args.bin")));
-        QVERIFY(!QFile::exists(program.filePath("Result.dec")));
+        QCOMPARE(readFile(program.filePath("Result.dec")),
+                 QByteArray("stale text of an earlier image"));
         QVERIFY2(f.ui.boxes.isEmpty(), qPrintable(f.ui.boxTexts().join('\n')));
         QCOMPARE(f.bar.text(), QStringLiteral("Processing: x.png"));
-        // The reader runs in the program folder, which stays the current one.
-        const QString canonical = QDir(program.path()).canonicalPath();
-        QCOMPARE(QString::fromUtf8(readFile(program.filePath("cwd.txt"))).trimmed(), canonical);
-        QCOMPARE(QDir::current().canonicalPath(), canonical);
+        const QString readerFolder =
+            QString::fromUtf8(readFile(program.filePath("cwd.txt"))).trimmed();
+        const QString temp = QDir(TempFolder()).canonicalPath();
+        QVERIFY2(readerFolder.startsWith(temp + "/reader-"), qPrintable(readerFolder));
+        QVERIFY(!QFileInfo::exists(readerFolder));
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(QDir::currentPath(), startFolder);
     }
 
     void imagePathReachesReaderIntact_data()
@@ -125,34 +133,43 @@ private slots:
         writeFile(program.filePath("Result.dec"), "stale");
         SetProgramFolder(program.path());
         FormFixture f;
-        QCOMPARE(DecodeThoughtWorks(f.form, samplePath("qrcode-1/1.webp")), QString());
+        QCOMPARE(DecodeThoughtWorks(f.form, FixturePath(ZbarSample)), QString());
         QVERIFY(f.ui.boxes.isEmpty());
-        QVERIFY(!QFile::exists(program.filePath("Result.dec")));
     }
 
     // The real reader, on an image that only it can read, under an awkward name.
     void realReaderDecodes()
     {
         QTemporaryDir images;
-        const QString relative = QStringLiteral("qrcode-2/qr-inv-1.webp");
-        const QString path = copySample(relative, images.filePath("it's \"100%\" $x.webp"));
+        const QString path = copySample(ReaderSample, images.filePath("it's \"100%\" $x.webp"));
         SetProgramFolder(QStringLiteral(QUELMORA_PROGRAM_DIR));
         FormFixture f;
-        QCOMPARE(DecodeThoughtWorks(f.form, path), expectedSampleText(relative));
+        QCOMPARE(DecodeThoughtWorks(f.form, path), expectedSampleText(ReaderSample));
         QVERIFY(f.ui.boxes.isEmpty());
         QVERIFY(!QFile::exists(QStringLiteral(QUELMORA_PROGRAM_DIR "/Result.dec")));
     }
 
-    void programFolderThatCannotBeEnteredIsReportedAt100()
+    // No folder of its own can be made, neither in TEMP nor in the per-user
+    // folder: the reader is not run, and no box repeats for every image what
+    // the scan reported once where it writes the barcode tool.
+    void noWorkingFolderRunsNothing()
     {
+        QTemporaryDir program;
+        placeRecordingReader(program.path());
+        SetProgramFolder(program.path());
         QTemporaryDir parent;
-        SetProgramFolder(parent.filePath("gone"));
+        qputenv("TEMP", QFile::encodeName(parent.filePath("gone")));
+        const QString perUser =
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/tmp";
+        QDir(perUser).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(perUser).path()));
+        writeFile(perUser, "a file where the folder would be");
         FormFixture f;
-        QCOMPARE(DecodeThoughtWorks(f.form, samplePath("qrcode-1/1.webp")), QString());
-        QCOMPARE(f.ui.boxes.size(), 1);
-        QVERIFY(f.ui.boxes[0].text.contains(
-            "\r\nin Tavrino2021/08/31.Form1.DecodeThoughtWorks at line 100\r\r"));
-        QCOMPARE(f.ui.boxes[0].style, 48);
+        QCOMPARE(DecodeThoughtWorks(f.form, "/images/x.png"), QString());
+        QFile::remove(perUser);
+        qunsetenv("TEMP");
+        QCOMPARE(f.ui.boxes.size(), 0);
+        QVERIFY(!QFile::exists(program.filePath("args.bin")));
     }
 };
 

@@ -73,19 +73,20 @@ private slots:
     }
 
     // Decoded, read by the reader only, unreadable, missing: one line each,
-    // in the order given; not every image decoded gives status 1.
+    // in the order given; a missing file gives status 4 and is named.
     void mixedImagesToStandardOutput()
     {
         copySample(ZbarSample, image("z.webp"));
         copySample(ReaderSample, image("r r.webp"));
         blankImage("blank.png");
         const Outcome o = scan({"z.webp", image("r r.webp"), "blank.png", "missing.png"});
-        QCOMPARE(o.exitCode, 1);
+        QCOMPARE(o.exitCode, 4);
         QCOMPARE(o.out, layout({{"z.webp", ZbarText},
                                 {"r r.webp", expectedSampleText(ReaderSample)},
                                 {image("blank.png"), Hint},
                                 {image("missing.png"), "File Not Found."}}));
-        QCOMPARE(o.err, QByteArray()); // no progress when not on a terminal, no "Done."
+        // No progress when not on a terminal, no "Done.".
+        QCOMPARE(o.err, QByteArray("quelmora-scan: missing.png: File Not Found.\n"));
         QVERIFY(QDir(temp->path()).isEmpty());
     }
 

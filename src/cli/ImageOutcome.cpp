@@ -1,0 +1,98 @@
+#include "ImageOutcome.h"
+
+#include "FileHelpers.h"
+#include "PathBytes.h"
+#include "decoding/ScanRun.h"
+#include "decoding/ToolResultText.h"
+#include "decoding/ToolStatus.h"
+
+namespace
+{
+// Both decoder methods take an empty result and a result file of no byte
+// (read as "empty file") as nothing decoded.
+bool NothingDecoded(const QString& text)
+{
+    return text.isEmpty() || text == QLatin1String("empty file");
+}
+} // namespace
+
+const char* StatusName(ImageOutcome::Status status)
+{
+    switch (status) {
+    case ImageOutcome::Status::Decoded:
+        return "decoded";
+    case ImageOutcome::Status::NoCode:
+        return "no-code";
+    case ImageOutcome::Status::Missing:
+        return "missing";
+    case ImageOutcome::Status::Unreadable:
+        return "unreadable";
+    case ImageOutcome::Status::Error:
+        break;
+    }
+    return "error";
+}
+
+QString ZbarResultText(int status, const QByteArray& output)
+{
+    if (!ToolSucceeded(BarcodeToolStatus, status))
+        return QString();
+    // The method reads a result file the shell's redirection always creates,
+    // so no output at all reads as "empty file".
+    const QString text = ToolResultOfBytes(output);
+    return NothingDecoded(text) ? QString() : ToolResultLine(text);
+}
+
+QString ReaderResultText(int status, const QByteArray& text)
+{
+    // The reader leaves a result file only when it decoded something.
+    if (!ToolSucceeded(ReaderStatus, status) || text.isEmpty())
+        return QString();
+    const QString whole = WholeFileText(text);
+    return NothingDecoded(whole) ? QString() : whole;
+}
+
+QList<QString> ZbarSymbols(const QByteArray& output)
+{
+    static const QByteArray prefix("QR-Code:");
+    QList<QString> symbols;
+    if (!output.startsWith(prefix))
+        return symbols;
+    int start = prefix.size();
+    for (;;) {
+        const int next = output.indexOf("\n" + prefix, start);
+        QByteArray data = output.mid(start, next < 0 ? -1 : next - start);
+        if (next < 0 && data.endsWith('\n'))
+            data.chop(1);
+        symbols << DecodeToolBytes(data);
+        if (next < 0)
+            break;
+        start = next + 1 + prefix.size();
+    }
+    return symbols;
+}
+
+QList<QString> ReaderSymbols(const QString& text)
+{
+    return text.isEmpty() ? QList<QString>() : text.split(QStringLiteral("\r\n"));
+}
+
+void SetScanRow(ImageOutcome& outcome, const QString& decodedText)
+{
+    switch (outcome.status) {
+    case ImageOutcome::Status::Missing:
+        outcome.rowName = outcome.path;
+        outcome.rowText = ScanRun::NotFoundText;
+        return;
+    case ImageOutcome::Status::Decoded:
+        outcome.rowName = FileNameOfBytes(outcome.path);
+        outcome.rowText = decodedText;
+        return;
+    case ImageOutcome::Status::NoCode:
+    case ImageOutcome::Status::Unreadable:
+    case ImageOutcome::Status::Error:
+        outcome.rowName = outcome.path;
+        outcome.rowText = ScanRun::HintText;
+        return;
+    }
+}

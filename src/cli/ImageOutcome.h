@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// What became of one image, with the row the window's scan run gives it.
+struct ImageOutcome {
+    enum class Status { Decoded, NoCode, Missing, Unreadable, Error };
+
+    QByteArray given; // the path as the user gave it
+    QByteArray path;  // absolute, as listed
+    Status status = Status::NoCode;
+    QString decoder; // "zbar", "reader", or empty
+
+    // The results row: "Image File" (bytes: a name need not be UTF-8) and "Result".
+    QByteArray rowName;
+    QString rowText;
+
+    QList<QString> symbols; // each code's data, without the row's line rules
+    QString error;          // why it failed or could not be read, if it did
+};
+
+const char* StatusName(ImageOutcome::Status status);
+
+// The barcode tool's answer as the barcode-tool method makes it a text: "" when
+// nothing was decoded (or the tool did not end with its success status), else
+// one line (prefixes gone, line breaks and tabs blanks).
+QString ZbarResultText(int status, const QByteArray& output);
+
+// The reader's answer as the QR-tool method takes it: "" when nothing was
+// decoded (or the reader did not end with its success status), else the
+// whole text.
+QString ReaderResultText(int status, const QByteArray& text);
+
+// Each symbol's data from the barcode tool's output ("QR-Code:" + data + LF
+// per symbol), and from the reader's text (codes joined by CR LF).
+QList<QString> ZbarSymbols(const QByteArray& output);
+QList<QString> ReaderSymbols(const QString& text);
+
+// The scan run's rows: a decoded image by its file name, one that did not
+// decode by its full path with the hint, a file not present with "File Not
+// Found.". The outcome's path and status must be set.
+void SetScanRow(ImageOutcome& outcome, const QString& decodedText);

@@ -1,0 +1,125 @@
+#include "PerImageToolsScan.h"
+
+#include "ConsoleStatusLine.h"
+#include "ConsoleUiServices.h"
+#include "FileHelpers.h"
+#include "InputSource.h"
+#include "MemoryViews.h"
+#include "MessageChannel.h"
+#include "PathBytes.h"
+#include "decoding/ScanRun.h"
+
+#include <QList>
+#include <QSet>
+
+namespace
+{
+// The decoder methods' word on a tool that did not end well for an image:
+// said on the message channel, and the image counts as an error.
+class TroubleOnMessages : public ToolTrouble
+{
+public:
+    explicit TroubleOnMessages(MessageChannel& messages) : m_messages(messages) {}
+    void report(const QString& imagePath, const QString& what) override
+    {
+        m_messages.error(m_messages.shown(imagePath.toUtf8()) + QStringLiteral(": ") + what);
+        m_images.insert(imagePath);
+        ++m_count;
+    }
+    bool troubled(const QString& imagePath) const { return m_images.contains(imagePath); }
+    int count() const { return m_count; }
+
+private:
+    MessageChannel& m_messages;
+    QSet<QString> m_images;
+    int m_count = 0;
+};
+
+// What a row of the scan run says about its image: a file not present and an
+// image that did not decode stand by their full path (never their bare name,
+// since every listed path is absolute), with the run's own texts.
+ImageOutcome::Status StatusOfRow(const QString& name, const QString& text, const QString& path)
+{
+    if (name == path && text == ScanRun::NotFoundText)
+        return ImageOutcome::Status::Missing;
+    if (name == path && text == ScanRun::HintText)
+        return ImageOutcome::Status::NoCode;
+    return ImageOutcome::Status::Decoded;
+}
+} // namespace
+
+bool RunPerImageToolsScan(InputSource& source, ConsoleUiServices& ui, ConsoleStatusLine& bar,
+                          MessageChannel& messages,
+                          const std::function<bool(const ImageOutcome&)>& deliver,
+                          BatchCounts& counts)
+{
+    MemoryForm memory(ui);
+    FormContext form = memory.with(bar);
+    TroubleOnMessages trouble(messages);
+    form.toolTrouble = &trouble;
+    QList<InputItem> items;
+    InputItem item;
+    while (source.next(item)) {
+        if (!IsValidUtf8(item.path)) {
+            messages.error(QStringLiteral("%1: a name that is not valid UTF-8 cannot be given to "
+                                          "the per-image tools; scan it without "
+                                          "--per-image-tools")
+                               .arg(messages.shown(item.given)));
+            ++counts.errors;
+            continue;
+        }
+        items << item;
+        memory.images.append(QString::fromUtf8(item.path));
+    }
+    if (items.isEmpty())
+        return true;
+
+    ScanRun run;
+    run.PushButton2_Click(form);
+
+    for (int i = 0; i < items.size(); ++i) {
+        ImageOutcome outcome;
+        outcome.given = items[i].given;
+        outcome.path = items[i].path;
+        if (i + 1 <= memory.results.rowCount()) {
+            const QString name = memory.results.cell(i + 1, 1);
+            outcome.rowName = name.toUtf8();
+            outcome.rowText = memory.results.cell(i + 1, 2);
+            outcome.status = StatusOfRow(name, outcome.rowText, QString::fromUtf8(outcome.path));
+            if (outcome.status == ImageOutcome::Status::NoCode &&
+                trouble.troubled(QString::fromUtf8(outcome.path))) {
+                outcome.status = ImageOutcome::Status::Error;
+                outcome.error = QStringLiteral("a decoder did not end well");
+            }
+        } else {
+            // A row the run could not append (reported already).
+            outcome.status = ImageOutcome::Status::Error;
+            SetScanRow(outcome, QString());
+        }
+        if (outcome.status == ImageOutcome::Status::Missing)
+            messages.error(
+                QStringLiteral("%1: File Not Found.").arg(messages.shown(outcome.given)));
+        // Which tool read it, and each code's own data, are not known here:
+        // the run keeps only its row.
+        ++counts.images;
+        switch (outcome.status) {
+        case ImageOutcome::Status::Decoded:
+            ++counts.decoded;
+            break;
+        case ImageOutcome::Status::NoCode:
+            ++counts.noCode;
+            break;
+        case ImageOutcome::Status::Missing:
+        case ImageOutcome::Status::Unreadable:
+            ++counts.missing;
+            break;
+        case ImageOutcome::Status::Error:
+            ++counts.errors;
+            break;
+        }
+        if (!deliver(outcome))
+            return false;
+    }
+    counts.decoderFailures += trouble.count();
+    return true;
+}

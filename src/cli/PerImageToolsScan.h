@@ -1,0 +1,21 @@
+#pragma once
+
+#include "BatchScan.h"
+
+#include <functional>
+
+class ConsoleUiServices;
+class InputSource;
+class MessageChannel;
+class ConsoleStatusLine;
+
+// --per-image-tools: the window's own scan run ("Start Scanning") over the
+// images, one barcode tool and one QR reader process per image, one image at
+// a time; its rows are then handed to deliver in order. Names that are not valid
+// UTF-8 cannot travel through the window's text paths: they are named on
+// messages and counted as errors rather than scanned under a wrong name.
+// Returns false when deliver failed.
+bool RunPerImageToolsScan(InputSource& source, ConsoleUiServices& ui, ConsoleStatusLine& bar,
+                          MessageChannel& messages,
+                          const std::function<bool(const ImageOutcome&)>& deliver,
+                          BatchCounts& counts);

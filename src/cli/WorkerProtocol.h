@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The pipe protocol between quelmora-scan and its decoding workers
+// (quelmora-scan-worker, beside it). Every message is a frame: a 32-bit
+// little-endian length, then that many bytes.
+//
+// Request (main -> worker): one byte naming the steps, then the image path.
+// Several requests may be on their way to one worker; it answers in order.
+// Replies (worker -> main), per request:
+//   'U' + reason                  the file cannot be opened for reading; nothing ran
+//   'Z' + status + output         the barcode tool's way: exit status (32 bits), output
+//   'R' + status + n + text + error   the reader's way (n: length of text, 32 bits)
+// Steps 'b': zbar's way, then the reader's way when zbar wrote nothing at all
+// (the window's text rules, applied by the main process, never take such an
+// output as a text; should they decline an output that is not empty, the main
+// process asks for the reader's way with 'r'). 'Z' goes out before the
+// reader runs, so when a worker dies the main process knows in which decoder.
+namespace WorkerProtocol
+{
+enum Step : char { Both = 'b', Reader = 'r' };
+
+inline void AppendInt(std::string& bytes, int32_t value)
+{
+    const auto v = static_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+inline int32_t IntAt(const std::string& bytes, size_t offset)
+{
+    uint32_t v = 0;
+    for (size_t k = 0; k < 4; ++k)
+        v |= uint32_t(static_cast<unsigned char>(bytes[offset + k])) << (8 * k);
+    return static_cast<int32_t>(v);
+}
+
+inline std::string Frame(const std::string& payload)
+{
+    std::string frame;
+    frame.reserve(payload.size() + 4);
+    AppendInt(frame, int32_t(payload.size()));
+    return frame + payload;
+}
+
+// Takes one complete frame off the front of buffer (from offset start);
+// false when none is complete.
+inline bool TakeFrame(std::string& buffer, std::string& payload)
+{
+    if (buffer.size() < 4)
+        return false;
+    const int32_t length = IntAt(buffer, 0);
+    if (length < 0 || buffer.size() - 4 < size_t(length))
+        return false;
+    payload.assign(buffer, 4, size_t(length));
+    buffer.erase(0, 4 + size_t(length));
+    return true;
+}
+} // namespace WorkerProtocol

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Told when a decoder's tool did not end well for an image (killed by a
+// signal, failed to write its result, could not be started), so that a
+// caller can say what happened; the image itself gets the row of an image
+// that did not decode. Called on the scan's own thread; must not throw.
+class ToolTrouble
+{
+public:
+    virtual ~ToolTrouble() = default;
+    // imagePath as listed; what: one line, e.g. "the QR reader was ended by
+    // signal 9 (Killed); its result is not used".
+    virtual void report(const QString& imagePath, const QString& what) = 0;
+};

@@ -1,0 +1,59 @@
+#include "ToolStatus.h"
+
+#include "FormContext.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace
+{
+// A start failure comes back from RunAndWait as its errno plus this base.
+constexpr int StartErrorBase = -2147221504;
+
+const int BarcodeToolNormal[] = {1, 4};
+const int ReaderNormal[] = {1, 3, 4};
+
+QString troubleText(const ToolStatusRules& rules, int status)
+{
+    const QString tool = QLatin1String(rules.toolName);
+    if (status >= StartErrorBase && status < 0)
+        return QStringLiteral("%1 could not be started: %2")
+            .arg(tool, QString::fromLocal8Bit(strerror(status - StartErrorBase)));
+    if (status > 128 && status < 128 + 65)
+        return QStringLiteral("%1 was ended by signal %2 (%3); its result is not used")
+            .arg(tool)
+            .arg(status - 128)
+            .arg(QString::fromLocal8Bit(strsignal(status - 128)));
+    return QStringLiteral("%1 failed with exit status %2; its result is not used")
+        .arg(tool)
+        .arg(status);
+}
+} // namespace
+
+const ToolStatusRules BarcodeToolStatus{"the barcode tool", 0, BarcodeToolNormal,
+                                        int(std::size(BarcodeToolNormal))};
+const ToolStatusRules ReaderStatus{"the QR reader", 0, ReaderNormal, int(std::size(ReaderNormal))};
+
+bool ToolSucceeded(const ToolStatusRules& rules, int status)
+{
+    return status == rules.success;
+}
+
+void ReportToolTrouble(FormContext& form, const QString& imagePath, const ToolStatusRules& rules,
+                       int status)
+{
+    if (!form.toolTrouble || status == StatusUnknown || status == rules.success)
+        return;
+    for (int i = 0; i < rules.normalCount; ++i)
+        if (status == rules.normal[i])
+            return;
+    form.toolTrouble->report(imagePath, troubleText(rules, status));
+}
+
+void ReportToolNotRun(FormContext& form, const QString& imagePath, const ToolStatusRules& rules,
+                      const QString& why)
+{
+    if (form.toolTrouble)
+        form.toolTrouble->report(imagePath,
+                                 QStringLiteral("%1 cannot run: %2").arg(rules.toolName, why));
+}

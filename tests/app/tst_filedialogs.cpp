@@ -1,0 +1,193 @@
+// "Add Image File(s)" and "Save Results As Text" on the real window with its
+// real file dialogs: names typed into the dialog's name box and Return, as a
+// user does.
+
+#include "FormLoad.h"
+#include "MainWindow.h"
+#include "ProgramPaths.h"
+#include "TestEnvironment.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace
+{
+bool touch(const QString& path)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly);
+}
+} // namespace
+
+class TestFileDialogs : public QObject
+{
+    Q_OBJECT
+    TestEnvironment env;
+    QTemporaryDir programFolder;
+    QTemporaryDir folder;
+    std::unique_ptr<MainWindow> window;
+    // Texts of the boxes that came up instead of the dialog closing.
+    QStringList strayBoxes;
+
+    // Presses button and, once its file dialog is up, lets the user act on
+    // it. Whatever else comes up is noted and closed, and a dialog that does
+    // not close by itself is cancelled, so a refusal shows as a failure.
+    void useDialog(QPushButton* button, std::function<void(QFileDialog*)> act)
+    {
+        strayBoxes.clear();
+        bool acted = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                strayBoxes << box->text();
+                box->reject();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                if (!acted) {
+                    acted = true;
+                    // Not from inside this poll, which must stay free to
+                    // close what the action may bring up.
+                    QTimer::singleShot(0, dialog, [dialog, act] { act(dialog); });
+                    QTimer::singleShot(1500, dialog, [dialog] { dialog->reject(); });
+                }
+            }
+        });
+        poll.start(10);
+        button->click();
+        poll.stop();
+        QVERIFY(acted);
+    }
+
+    static void typeAndEnter(QFileDialog* dialog, const QString& text)
+    {
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, text);
+        QTest::keyClick(name, Qt::Key_Return);
+    }
+
+    QStringList imageTexts() const
+    {
+        QStringList texts;
+        for (int i = 1; i <= window->context().ListView1.count(); ++i)
+            texts << window->context().ListView1.text(i);
+        return texts;
+    }
+
+private slots:
+    void initTestCase() { SetProgramFolder(programFolder.path()); }
+
+    void init()
+    {
+        window = std::make_unique<MainWindow>(); // real dialogs
+        FormLoadSteps steps = window->formLoadSteps();
+        RunFormLoad(steps);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup() { window.reset(); }
+
+    // Typed names, as the dialog's folder sees them; files that do not exist
+    // are added all the same, and files from two folders each with its own.
+    void addTypedNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("expected"); // below the test folder
+        QTest::newRow("one missing name") << "gone.png" << QStringList{"Pics/gone.png"};
+        QTest::newRow("two missing names")
+            << "\"gone 1.png\" \"gone2.png\"" << QStringList{"Pics/gone 1.png", "Pics/gone2.png"};
+        QTest::newRow("existing and missing")
+            << "\"a.png\" \"gone.png\"" << QStringList{"Pics/a.png", "Pics/gone.png"};
+        QTest::newRow("two folders")
+            << "\"%1/Pics/a.png\" \"%1/Other/b.png\"" << QStringList{"Pics/a.png", "Other/b.png"};
+        QTest::newRow("two folders, one missing")
+            << "\"%1/Other/b.png\" \"%1/Pics/deeper/gone.png\" \"%1/Pics/a.png\""
+            << QStringList{"Other/b.png", "Pics/deeper/gone.png", "Pics/a.png"};
+    }
+    void addTypedNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        QVERIFY(touch(folder.filePath("Pics/a.png")) && touch(folder.filePath("Other/b.png")));
+        QVERIFY(QDir().mkpath(folder.filePath("Pics/deeper")));
+        useDialog(window->PushButton1, [&](QFileDialog* dialog) {
+            dialog->setDirectory(folder.filePath("Pics"));
+            typeAndEnter(dialog, typed.contains("%1") ? typed.arg(folder.path()) : typed);
+        });
+        QCOMPARE(strayBoxes, QStringList());
+        QStringList paths;
+        for (const QString& name : expected)
+            paths << folder.filePath(name);
+        QCOMPARE(imageTexts(), paths);
+    }
+
+    // Several files picked in the dialog's list, as with Ctrl held.
+    void addPickedFiles()
+    {
+        QVERIFY(touch(folder.filePath("Pics/a.png")) && touch(folder.filePath("Pics/b.png")));
+        useDialog(window->PushButton1, [&](QFileDialog* dialog) {
+            dialog->setDirectory(folder.filePath("Pics"));
+            auto* view = dialog->findChild<QAbstractItemView*>("listView");
+            QVERIFY(view);
+            QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
+            const auto rowOf = [view](const QString& name) {
+                const QModelIndex root = view->rootIndex();
+                for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                    const QModelIndex index = view->model()->index(row, 0, root);
+                    if (index.data().toString() == name)
+                        return index;
+                }
+                return QModelIndex();
+            };
+            QTRY_VERIFY(rowOf("a.png").isValid() && rowOf("b.png").isValid());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(rowOf("a.png")).center());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              view->visualRect(rowOf("b.png")).center());
+            QCOMPARE(view->selectionModel()->selectedRows().size(), 2);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+        });
+        QCOMPARE(strayBoxes, QStringList());
+        QCOMPARE(imageTexts(),
+                 QStringList({folder.filePath("Pics/a.png"), folder.filePath("Pics/b.png")}));
+    }
+
+    // After several files were added, the save dialog proposes what the
+    // shared dialog shows of its last name: the folder, never a name with
+    // NUL characters in it.
+    void saveProposesTheShownName()
+    {
+        QVERIFY(touch(folder.filePath("Pics/a.png")) && touch(folder.filePath("Pics/b.png")));
+        useDialog(window->PushButton1, [&](QFileDialog* dialog) {
+            dialog->setDirectory(folder.filePath("Pics"));
+            typeAndEnter(dialog, "\"a.png\" \"b.png\"");
+        });
+        QCOMPARE(imageTexts().size(), 2);
+        QVERIFY(window->CommonDialog1.FileName.contains(QChar(0)));
+
+        QStringList proposed;
+        useDialog(window->PushButton7, [&](QFileDialog* dialog) {
+            QCOMPARE(dialog->windowTitle(), QString("Save List"));
+            proposed = dialog->selectedFiles();
+            dialog->reject();
+        });
+        QCOMPARE(proposed, QStringList{folder.filePath("Pics")});
+        QCOMPARE(strayBoxes, QStringList());
+    }
+};
+
+QTEST_MAIN(TestFileDialogs)
+#include "tst_filedialogs.moc"

@@ -1,0 +1,186 @@
+// The two lists of the real window under real mouse events: what a drag
+// does to the image list's order, selection and scroll position, and what a
+// row shows of a long text.
+
+#include "FakeUiServices.h"
+#include "FormLoad.h"
+#include "ImageListWidget.h"
+#include "MainWindow.h"
+#include "ProgramPaths.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeWidget>
+
+class TestListWidgets : public QObject
+{
+    Q_OBJECT
+    TestEnvironment env;
+    QTemporaryDir programFolder;
+    FakeUiServices ui;
+    std::unique_ptr<MainWindow> window;
+
+    QStringList imageTexts() const
+    {
+        QStringList texts;
+        for (int i = 1; i <= window->context().ListView1.count(); ++i)
+            texts << window->context().ListView1.text(i);
+        return texts;
+    }
+
+    // A pointer event on the list's item area as the pointer device gives
+    // it: the pointer stands where the event says.
+    void mouse(QEvent::Type type, const QPoint& at, Qt::MouseButtons held)
+    {
+        QWidget* viewport = window->ListView1->viewport();
+        const QPoint global = viewport->mapToGlobal(at);
+        QCursor::setPos(global);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, global, button, held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+    QPoint rowCentre(int position) const
+    {
+        return window->ListView1->visualItemRect(window->ListView1->topLevelItem(position - 1))
+            .center();
+    }
+
+private slots:
+    void initTestCase() { SetProgramFolder(programFolder.path()); }
+
+    void init()
+    {
+        window = std::make_unique<MainWindow>(&ui);
+        FormLoadSteps steps = window->formLoadSteps();
+        RunFormLoad(steps);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup() { window.reset(); }
+
+    // Dragging /n/05 up over /n/04, which stands in the list's top row, with
+    // the pointer between the two screen rows where the move scrolls: the two
+    // texts change places and nothing scrolls, however long the pointer
+    // stays there.
+    void dragMoveOnlyExchanges()
+    {
+        ImageListWidget* list = window->ListView1;
+        QStringList texts;
+        for (int i = 1; i <= 20; ++i)
+            texts << QString("/n/%1").arg(i, 2, 10, QChar('0'));
+        for (const QString& text : texts)
+            window->context().ListView1.append(text);
+        list->scrollToItem(list->topLevelItem(3), QAbstractItemView::PositionAtTop);
+        const int scrolled = list->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        QCOMPARE(list->itemAt(rowCentre(4)), list->topLevelItem(3));
+        QVERIFY(rowCentre(4).y() < 12); // at the top edge, where a view scrolls by itself
+
+        // Row 4 at screen row 320, row 5 just below: neither scrolls.
+        const int shift = 320 - list->viewport()->mapToGlobal(rowCentre(4)).y();
+        window->move(window->pos() + QPoint(0, shift));
+        QTRY_COMPARE(list->viewport()->mapToGlobal(rowCentre(4)).y(), 320);
+
+        mouse(QEvent::MouseButtonPress, rowCentre(5), Qt::LeftButton);
+        QCOMPARE(window->context().ListView1.selected(), 5);
+        const QPoint top(rowCentre(4).x(), 2);
+        for (int step = 0; step < 6; ++step) {
+            mouse(QEvent::MouseMove, top + QPoint(step % 2, 0), Qt::LeftButton);
+            QTest::qWait(60);
+        }
+        mouse(QEvent::MouseButtonRelease, top, Qt::NoButton);
+        QTest::qWait(100);
+
+        texts.swapItemsAt(3, 4);
+        QCOMPARE(imageTexts(), texts);
+        QCOMPARE(window->context().ListView1.selected(), 4);
+        QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    }
+
+    // With no entry taken (none clicked yet), pressing below the entries and
+    // moving over them with the button held selects nothing, so Delete has
+    // nothing to remove; a plain click still selects.
+    void heldButtonDoesNotSelect()
+    {
+        for (const char* path : {"/a.png", "/b.png", "/c.png"})
+            window->context().ListView1.append(path);
+        QWidget* viewport = window->ListView1->viewport();
+        const QPoint below(rowCentre(1).x(), viewport->height() - 5);
+        QVERIFY(window->ListView1->itemAt(below) == nullptr);
+
+        mouse(QEvent::MouseButtonPress, below, Qt::LeftButton);
+        mouse(QEvent::MouseMove, rowCentre(3), Qt::LeftButton);
+        mouse(QEvent::MouseMove, rowCentre(2), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, rowCentre(2), Qt::NoButton);
+        QCOMPARE(window->context().ListView1.selected(), 0);
+        QTest::keyClick(window->ListView1, Qt::Key_Delete);
+        QCOMPARE(imageTexts(), QStringList({"/a.png", "/b.png", "/c.png"}));
+
+        mouse(QEvent::MouseButtonPress, rowCentre(3), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, rowCentre(3), Qt::NoButton);
+        QCOMPARE(window->context().ListView1.selected(), 3);
+        QTest::keyClick(window->ListView1, Qt::Key_Delete);
+        QCOMPARE(imageTexts(), QStringList({"/a.png", "/b.png"}));
+    }
+
+    // Arrow keys still bring the entry they move to into view.
+    void keysScrollToTheCurrentEntry()
+    {
+        for (int i = 1; i <= 30; ++i)
+            window->context().ListView1.append(QString("/k/%1.png").arg(i));
+        ImageListWidget* list = window->ListView1;
+        list->setFocus();
+        list->setCurrentItem(list->topLevelItem(0));
+        for (int i = 1; i < 30; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(window->context().ListView1.selected(), 30);
+        QVERIFY(list->viewport()->rect().contains(rowCentre(30)));
+    }
+
+    // A long path keeps its file name in view (the middle gives way), and
+    // every cell shows its whole text as its tooltip.
+    void longTextsShowTheirEnds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("column");
+        QTest::newRow("ListView1") << "ListView1" << 0;
+        QTest::newRow("ListView2 file") << "ListView2" << 0;
+        QTest::newRow("ListView2 result") << "ListView2" << 1;
+    }
+    void longTextsShowTheirEnds()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, column);
+        const QString path = "/tmp/photos/scans of the year/" + QString(120, 'x') + "/IMG_0042.png";
+        const QString result = "Unable to decode (Hint: " + QString(200, 'y') + " end)";
+        window->context().ListView1.append(path);
+        const int row = window->context().ListView2.appendRow(path);
+        window->context().ListView2.setCell(row, 2, result);
+
+        auto* list = window->findChild<QTreeWidget*>(name);
+        QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+        QTreeWidgetItem* item = list->topLevelItem(0);
+        const QString whole = item->text(column);
+        QVERIFY(list->fontMetrics().horizontalAdvance(whole) > list->columnWidth(column));
+        QRect cell = list->visualItemRect(item);
+        cell.setLeft(list->header()->sectionViewportPosition(column));
+        cell.setWidth(list->columnWidth(column));
+        const QPoint at = cell.center();
+        QCOMPARE(list->indexAt(at).column(), column);
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), whole);
+        QToolTip::hideText();
+    }
+};
+
+QTEST_MAIN(TestListWidgets)
+#include "tst_listwidgets.moc"

@@ -1,0 +1,562 @@
+// quelmora-scan's batch engine as scripts use it: real decoders, real images
+// made here with qrencode and ImageMagick, real files, FIFOs and terminals.
+
+#include "TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QScopedPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+const QByteArray Hint = "Unable to decode (Hint: check the quality of the image against the "
+                        "images found behind the 'Load Sample' button.";
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+void runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
+}
+
+// A QR code of text; light on dark when inverted, which zbar does not read.
+void makeCode(const QString& path, const QByteArray& text, bool inverted = false)
+{
+    runTool("qrencode", {"-s", "4", "-o", path + ".tmp.png"}, text);
+    runTool("convert", {path + ".tmp.png", inverted ? "-negate" : "+repage", path});
+    QFile::remove(path + ".tmp.png");
+}
+
+int zbarStatus(const QString& path)
+{
+    QProcess process;
+    process.start("zbarimg", {"--nodbus", "-q", path});
+    process.waitForFinished(60000);
+    return process.exitCode();
+}
+
+void writeBytes(const QByteArray& path, const QByteArray& bytes)
+{
+    QFile file(QString::fromUtf8(path));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        qFatal("cannot write %s", path.constData());
+    ::close(fd);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TestScanBatch : public QObject
+{
+    Q_OBJECT
+
+    TestEnvironment env;
+    QScopedPointer<QTemporaryDir> temp;
+    QTemporaryDir images; // made once: generating codes costs a process each
+    QString dir;
+
+    QString image(const QString& name) const { return dir + "/" + name; }
+
+    Outcome scan(const QStringList& arguments, const QByteArray& input = {},
+                 const QStringList& environment = {},
+                 const std::function<void()>& childSetup = {}) const
+    {
+        QProcess process;
+        process.setProgram(QStringLiteral(QUELMORA_PROGRAM_DIR "/quelmora-scan"));
+        process.setArguments(arguments);
+        process.setWorkingDirectory(dir);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& pair : environment)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        process.setProcessEnvironment(env);
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
+        process.start();
+        process.write(input);
+        process.closeWriteChannel();
+        Outcome outcome;
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+            return outcome;
+        outcome.exitCode = process.exitCode();
+        outcome.out = process.readAllStandardOutput();
+        outcome.err = process.readAllStandardError();
+        return outcome;
+    }
+
+    // Arguments as bytes: QProcess passes only text, so a shell hands them on.
+    Outcome scanBytes(const QList<QByteArray>& arguments) const
+    {
+        QByteArray script = "exec \"$0\"";
+        for (const QByteArray& argument : arguments) {
+            script += " \"$(printf '";
+            for (const char c : argument)
+                script += "\\" + QByteArray::number(static_cast<unsigned char>(c), 8);
+            script += "')\"";
+        }
+        QProcess process;
+        process.setWorkingDirectory(dir);
+        process.start("/bin/sh", {"-c", QString::fromLatin1(script),
+                                  QStringLiteral(QUELMORA_PROGRAM_DIR "/quelmora-scan")});
+        Outcome outcome;
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+            return outcome;
+        outcome.exitCode = process.exitCode();
+        outcome.out = process.readAllStandardOutput();
+        outcome.err = process.readAllStandardError();
+        return outcome;
+    }
+
+    static QList<QByteArray> lines(const QByteArray& out, char end = '\n')
+    {
+        QList<QByteArray> list = out.split(end);
+        if (!list.isEmpty() && list.last().isEmpty())
+            list.removeLast();
+        return list;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        dir = images.path();
+        makeCode(image("zbar.png"), "hello world");
+        makeCode(image("reader.png"), "light on dark", true);
+        makeCode(image("tabs.png"), "tab\there\r\nline two\nend");
+        makeCode(image("tabs-reader.png"), "tab\there\nline two", true);
+        QDir().mkpath(image("a"));
+        QDir().mkpath(image("b"));
+        makeCode(image("a/same.png"), "from a");
+        makeCode(image("b/same.png"), "from b");
+        writeBytes(QFile::encodeName(image("text.png")), "not an image\n");
+        QImage blank(120, 120, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QVERIFY(blank.save(image("blank.png")));
+        // The fixtures cover both decoders: zbar reads the dark-on-light codes
+        // and misses the light-on-dark ones, which only the reader reads.
+        QCOMPARE(zbarStatus(image("zbar.png")), 0);
+        QCOMPARE(zbarStatus(image("reader.png")), 4);
+        QCOMPARE(zbarStatus(image("tabs-reader.png")), 4);
+    }
+
+    void init()
+    {
+        temp.reset(new QTemporaryDir);
+        qputenv("TEMP", QFile::encodeName(temp->path()));
+    }
+
+    // The engine's rows are the window's scan run's rows, byte for byte, for
+    // every kind of image; and each decoder really read its images.
+    void sameRowsAsPerImageTools()
+    {
+        const QStringList images = {
+            "zbar.png",        "reader.png", "missing.png", "text.png",   "tabs.png",
+            "tabs-reader.png", "blank.png",  "a/same.png",  "b/same.png", "a"};
+        const Outcome engine = scan(QStringList{"-j", "3"} + images);
+        const Outcome tools = scan(QStringList{"--per-image-tools"} + images);
+        QCOMPARE(engine.out, tools.out);
+        QCOMPARE(engine.exitCode, tools.exitCode);
+        QCOMPARE(engine.exitCode, 4); // a missing file
+        QVERIFY(engine.out.startsWith("Image File\tResult\t\r\nzbar.png\thello world \t\r\n"
+                                      "reader.png\tlight on dark\t\r\n"));
+        QVERIFY(engine.out.contains("\t\r\ntabs.png\ttab here line two end \t\r\n"));
+        QVERIFY(engine.out.contains("\t\r\ntabs-reader.png\ttab\there\nline two\t\r\n"));
+        QVERIFY(engine.out.contains(QFile::encodeName(image("text.png")) + "\t" + Hint));
+        QVERIFY(engine.out.contains(QFile::encodeName(image("missing.png")) +
+                                    "\tFile Not Found.\t\r\n"));
+        QVERIFY(engine.out.endsWith("same.png\tfrom b \t\r\nsame.png\tfrom a \t\r\n\r\n"));
+
+        const Outcome json = scan({"--format", "jsonl", "zbar.png", "reader.png", "tabs.png"});
+        const QList<QByteArray> rows = lines(json.out);
+        QCOMPARE(rows.size(), 3);
+        QVERIFY2(rows[0].contains("\"decoder\":\"zbar\""), rows[0]);
+        QVERIFY2(rows[1].contains("\"decoder\":\"reader\""), rows[1]);
+        QVERIFY2(rows[2].contains("\"decoder\":\"zbar\""), rows[2]);
+    }
+
+    void formats_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("jsonl")
+            << "jsonl"
+            << QByteArray("{\"path\":\"tabs.png\",\"status\":\"decoded\",\"decoder\":\"zbar\","
+                          "\"text\":\"tab here line two end \",\"symbols\":[\"tab\\there\\r\\nline "
+                          "two\\nend\"]}\n"
+                          "{\"path\":\"./a/../text.png\",\"status\":\"no-code\",\"decoder\":null,"
+                          "\"text\":\"" +
+                          Hint +
+                          "\",\"symbols\":[]}\n"
+                          "{\"path\":\"gone.png\",\"status\":\"missing\",\"decoder\":null,"
+                          "\"text\":\"File Not Found.\",\"symbols\":[]}\n");
+        QTest::newRow("csv") << "csv"
+                             << QByteArray("path,status,decoder,text\r\n"
+                                           "tabs.png,decoded,zbar,tab here line two end \r\n"
+                                           "./a/../text.png,no-code,," +
+                                           Hint +
+                                           "\r\n"
+                                           "gone.png,missing,,File Not Found.\r\n");
+        QTest::newRow("tsv") << "tsv"
+                             << QByteArray("path\tstatus\tdecoder\ttext\n"
+                                           "tabs.png\tdecoded\tzbar\ttab here line two end \n"
+                                           "./a/../text.png\tno-code\t\t" +
+                                           Hint +
+                                           "\n"
+                                           "gone.png\tmissing\t\tFile Not Found.\n");
+    }
+    // Paths exactly as given; statuses; the reader's tabs and line breaks
+    // escaped by each format's own rules.
+    void formats()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, expected);
+        const Outcome o = scan({"--format", format, "tabs.png", "./a/../text.png", "gone.png"});
+        QCOMPARE(o.out, expected);
+        QCOMPARE(o.exitCode, 4);
+    }
+
+    void readerTextInMachineFormats()
+    {
+        const Outcome csv = scan({"--format", "csv", "tabs-reader.png"});
+        QCOMPARE(csv.out, QByteArray("path,status,decoder,text\r\n"
+                                     "tabs-reader.png,decoded,reader,\"tab\there\nline two\"\r\n"));
+        const Outcome tsv = scan({"--format", "tsv", "tabs-reader.png"});
+        QCOMPARE(tsv.out, QByteArray("path\tstatus\tdecoder\ttext\n"
+                                     "tabs-reader.png\tdecoded\treader\ttab\\there\\nline two\n"));
+    }
+
+    void inputLists_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("dash reads lines")
+            << QStringList{"-"} << QByteArray("zbar.png\nreader.png\n");
+        QTest::newRow("files-from stdin, NUL")
+            << QStringList{"-0", "--files-from", "-"} << QByteArray("zbar.png\0reader.png", 19);
+        QTest::newRow("files and a list in order")
+            << QStringList{"zbar.png", "-"} << QByteArray("reader.png");
+    }
+    void inputLists()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        const Outcome o = scan(QStringList{"--format", "tsv"} + arguments, input);
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(lines(o.out).mid(1),
+                 QList<QByteArray>({"zbar.png\tdecoded\tzbar\thello world ",
+                                    "reader.png\tdecoded\treader\tlight on dark"}));
+    }
+
+    void extensions_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<QByteArray>>("expected");
+        QTest::newRow("list with dots and stars")
+            << QStringList{"--ext", ".PNG,*.jpg"}
+            << QList<QByteArray>{"tree/a.png", "tree/b.JPG", "tree/sub/d.png"};
+        QTest::newRow("repeated") << QStringList{"--ext", "gif", "--ext", "jpg"}
+                                  << QList<QByteArray>{"tree/b.JPG", "tree/c.gif"};
+        QTest::newRow("every file")
+            << QStringList{}
+            << QList<QByteArray>{"tree/a.png", "tree/b.JPG", "tree/c.gif", "tree/sub/d.png"};
+    }
+    void extensions()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<QByteArray>, expected);
+        QDir().mkpath(temp->filePath("tree/sub"));
+        for (const char* name : {"tree/a.png", "tree/b.JPG", "tree/c.gif", "tree/sub/d.png"})
+            QFile::copy(image("zbar.png"), temp->filePath(name));
+        QStringList arguments = QStringList{"--format", "tsv"} + options;
+        arguments << temp->filePath("tree");
+        const Outcome o = scan(arguments);
+        QCOMPARE(o.exitCode, 0);
+        QList<QByteArray> paths;
+        for (const QByteArray& line : lines(o.out).mid(1))
+            paths << line.left(line.indexOf('\t')).mid(QFile::encodeName(temp->path()).size() + 1);
+        QCOMPARE(paths, expected);
+    }
+
+    void nothingMatches()
+    {
+        QDir().mkpath(temp->filePath("pngs"));
+        QFile::copy(image("zbar.png"), temp->filePath("pngs/only.png"));
+        const Outcome o = scan({"--ext", "gif,bmp", temp->filePath("pngs")});
+        QCOMPARE(o.exitCode, 2);
+        QCOMPARE(o.out, QByteArray());
+        QVERIFY2(o.err.contains("no file matching *.gif or *.bmp in '" +
+                                QFile::encodeName(temp->filePath("pngs")) + "'"),
+                 o.err);
+    }
+
+    void exitStatuses_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("all decoded")
+            << QStringList{"zbar.png", "reader.png"} << QStringList{} << 0 << QByteArray();
+        QTest::newRow("one without a code")
+            << QStringList{"zbar.png", "blank.png"} << QStringList{} << 1 << QByteArray();
+        QTest::newRow("not an image")
+            << QStringList{"text.png"} << QStringList{} << 1 << QByteArray();
+        QTest::newRow("missing beats no code")
+            << QStringList{"blank.png", "gone.png"} << QStringList{} << 4
+            << QByteArray("gone.png: File Not Found.");
+        QTest::newRow("a folder listed by a list is not present")
+            << QStringList{"--files-from", "-"} << QStringList{} << 4
+            << QByteArray("a: File Not Found.");
+        QTest::newRow("decoder crash beats missing")
+            << QStringList{"gone.png", "zbar.png"}
+            << QStringList{"QUELMORA_SCAN_FAULT=crash:zbar.png"} << 5
+            << QByteArray("zbar.png: the barcode decoder crashed");
+        QTest::newRow("usage") << QStringList{"--format", "xml", "zbar.png"} << QStringList{} << 2
+                               << QByteArray("--format is one of");
+        QTest::newRow("nothing given") << QStringList{} << QStringList{} << 2
+                                       << QByteArray("No image files or folders given.");
+    }
+    void exitStatuses()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        QFETCH(int, status);
+        QFETCH(QByteArray, message);
+        const Outcome o = scan(QStringList{"-j", "2"} + arguments, "a\n", environment);
+        QCOMPARE(o.exitCode, status);
+        QVERIFY2(message.isEmpty() ? o.err.isEmpty() : o.err.contains(message), o.err);
+    }
+
+    // A decoder that crashes or hangs costs its image only; the rows keep the
+    // input order; the worker is replaced. As in the window, a barcode tool
+    // that gives nothing leaves the image to the reader.
+    void failingDecoders_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("barcode decoder crashes")
+            << "crash:zbar.png"
+            << "60" << QByteArray("zbar.png\thello world\t")
+            << QByteArray("zbar.png: the barcode decoder crashed (Segmentation fault); the QR "
+                          "reader tries it");
+        QTest::newRow("reader crashes")
+            << "crash-reader:reader.png"
+            << "60" << QFile::encodeName(image("reader.png")) + "\t" + Hint + "\t"
+            << QByteArray("reader.png: the QR reader crashed (Segmentation fault); counted as "
+                          "not decoded");
+        QTest::newRow("barcode decoder hangs")
+            << "hang:zbar.png"
+            << "3" << QByteArray("zbar.png\thello world\t")
+            << QByteArray("zbar.png: the barcode decoder did not finish within 3 s");
+    }
+    void failingDecoders()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, limit);
+        QFETCH(QByteArray, row);
+        QFETCH(QByteArray, message);
+        const QStringList order = {"tabs.png", "zbar.png", "reader.png", "blank.png", "a/same.png"};
+        const Outcome o = scan(QStringList{"-j", "2", "--image-limit", limit} + order, {},
+                               {"QUELMORA_SCAN_FAULT=" + fault});
+        QCOMPARE(o.exitCode, 5);
+        QVERIFY2(o.err.contains(message), o.err);
+        const QList<QByteArray> rows = lines(o.out, '\n');
+        QCOMPARE(rows.size(), 7);
+        QVERIFY(rows[1].startsWith("tabs.png\t"));
+        QVERIFY2(rows[2] == row + "\r" || rows[3] == row + "\r", o.out);
+        QVERIFY(rows[4].startsWith(QFile::encodeName(image("blank.png")) + "\t"));
+        QVERIFY2(rows[5].startsWith("same.png\tfrom a \t"), o.out);
+    }
+
+    // Many images over few workers: every row in input order.
+    void orderKept()
+    {
+        QByteArray list;
+        QByteArray expected;
+        for (int i = 0; i < 60; ++i) {
+            const char* name = i % 3 == 0 ? "reader.png" : i % 3 == 1 ? "blank.png" : "zbar.png";
+            list += QByteArray("./") + QByteArray(i % 2 ? "" : "./") + name + "\n";
+        }
+        const Outcome o = scan({"-j", "3", "--format", "tsv", "-"}, list);
+        QCOMPARE(o.exitCode, 1);
+        const QList<QByteArray> rows = lines(o.out).mid(1);
+        QCOMPARE(rows.size(), 60);
+        for (int i = 0; i < 60; ++i)
+            QVERIFY2(rows[i].startsWith(lines(list)[i] + "\t"), rows[i]);
+    }
+
+    // Without its worker program the scan says so and fails; nothing is
+    // written.
+    void workerMissing()
+    {
+        const QString alone = temp->filePath("quelmora-scan");
+        QVERIFY(QFile::copy(QStringLiteral(QUELMORA_PROGRAM_DIR "/quelmora-scan"), alone));
+        QProcess process;
+        process.setWorkingDirectory(dir);
+        process.start(alone, {"-o", temp->filePath("out.txt"), "zbar.png"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 5);
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.contains("cannot start a decoding worker"), err);
+        QVERIFY(!QFile::exists(temp->filePath("out.txt")));
+    }
+
+    // A name that is not valid UTF-8 is scanned by its bytes; the text
+    // formats keep the bytes, JSON adds them in base64.
+    void nameNotUtf8()
+    {
+        const QByteArray name = "caf\xe9.png";
+        const QByteArray path = QFile::encodeName(temp->path()) + "/" + name;
+        writeBytes(path, readBytes(image("zbar.png")));
+        const Outcome text = scanBytes({path});
+        QCOMPARE(text.exitCode, 0);
+        QCOMPARE(text.out, "Image File\tResult\t\r\n" + name + "\thello world \t\r\n\r\n");
+        const Outcome json = scanBytes({"--format", "jsonl", path});
+        QVERIFY2(json.out.contains("\"path_base64\":\"" + path.toBase64() + "\""), json.out);
+        QVERIFY(json.out.contains("\"status\":\"decoded\""));
+        // The window's text paths cannot carry it: said, not "File Not Found.".
+        const Outcome tools = scanBytes({"--per-image-tools", path});
+        ::unlink(path.constData()); // QTemporaryDir cannot remove a name it cannot decode
+        QCOMPARE(tools.exitCode, 5);
+        QVERIFY2(tools.err.contains("not valid UTF-8"), tools.err);
+    }
+
+    // Control characters from a code reach a terminal escaped, a file raw.
+    void controlCharactersOnATerminal()
+    {
+        makeCode(temp->filePath("esc.png"), "\x1b]0;owned\x07\x1b[2Jbye");
+        int master = -1;
+        int slave = -1;
+        QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+        const Outcome o =
+            scan({temp->filePath("esc.png")}, {}, {}, [slave] { ::dup2(slave, STDOUT_FILENO); });
+        ::close(slave);
+        QByteArray shown;
+        char buffer[4096];
+        ssize_t n;
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        while ((n = ::read(master, buffer, sizeof buffer)) > 0)
+            shown.append(buffer, int(n));
+        ::close(master);
+        QCOMPARE(o.exitCode, 0);
+        QVERIFY2(shown.contains("esc.png\t\\x1b]0;owned\\x07\\x1b[2Jbye \t"), shown);
+        QVERIFY(!shown.contains('\x1b'));
+
+        const QString file = temp->filePath("out.txt");
+        QCOMPARE(scan({"-o", file, temp->filePath("esc.png")}).exitCode, 0);
+        QVERIFY(readBytes(file).contains("esc.png\t\x1b]0;owned\x07\x1b[2Jbye \t"));
+    }
+
+    // A write that fails keeps the old file as it was and says so (exit 3):
+    // a file-size limit stands in for a full disk.
+    void failedWriteKeepsOldFile()
+    {
+        const QString file = temp->filePath("results.txt");
+        writeBytes(QFile::encodeName(file), "the old results\n");
+        QStringList many;
+        for (int i = 0; i < 40; ++i)
+            many << "blank.png";
+        const Outcome o = scan(QStringList{"-j", "2", "-o", file} + many, {}, {}, [] {
+            struct rlimit limit = {200, 200};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QCOMPARE(o.exitCode, 3);
+        QVERIFY2(o.err.contains("File too large"), o.err);
+        QCOMPARE(readBytes(file), QByteArray("the old results\n"));
+        QCOMPARE(QDir(temp->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"results.txt"});
+    }
+
+    // Devices and FIFOs are written to, never replaced by a regular file.
+    void nonRegularTargets()
+    {
+        const Outcome full = scan({"-o", "/dev/full", "zbar.png"});
+        QCOMPARE(full.exitCode, 3);
+        QVERIFY2(full.err.contains("No space left on device"), full.err);
+
+        QCOMPARE(scan({"-o", "/dev/null", "zbar.png"}).exitCode, 0);
+        struct stat st {
+        };
+        QVERIFY(::stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
+
+        const QByteArray fifo = QFile::encodeName(temp->filePath("fifo"));
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        QProcess reader;
+        reader.start("cat", {QString::fromUtf8(fifo)});
+        QVERIFY(reader.waitForStarted());
+        const Outcome o = scan({"-o", QString::fromUtf8(fifo), "zbar.png"});
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(reader.readAllStandardOutput(),
+                 QByteArray("Image File\tResult\t\r\nzbar.png\thello world \t\r\n\r\n"));
+        QVERIFY(::lstat(fifo.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    }
+
+    // The window's error reports in --per-image-tools mode change the status.
+    void errorReportsGiveNonZeroStatus()
+    {
+        const QString notAFolder = temp->filePath("file");
+        writeBytes(QFile::encodeName(notAFolder), "x");
+        const Outcome o = scan({"--per-image-tools", "zbar.png"}, {}, {"TEMP=" + notAFolder});
+        QCOMPARE(o.exitCode, 5);
+        QVERIFY2(o.err.contains("Application Error") &&
+                     o.err.contains("error report(s) were shown"),
+                 o.err);
+    }
+
+    // Progress with counts when asked for (a terminal shows it by default);
+    // -q leaves only errors.
+    void progressAndQuiet()
+    {
+        const Outcome shown =
+            scan({"--progress", "-j", "2", "zbar.png", "reader.png", "blank.png"});
+        QCOMPARE(shown.exitCode, 1);
+        QVERIFY2(shown.err.contains("[3/3] ") && shown.err.contains(" images/s") &&
+                     shown.err.contains("3 images: 2 decoded, 1 without a code"),
+                 shown.err);
+        const Outcome quiet = scan({"-q", "--progress", "zbar.png", "gone.png"});
+        QCOMPARE(quiet.exitCode, 4);
+        QCOMPARE(quiet.err, QByteArray("quelmora-scan: gone.png: File Not Found.\n"));
+    }
+
+    void versionAndHelp()
+    {
+        const Outcome version = scan({"--version"});
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY(version.out.startsWith("quelmora-scan "));
+        const Outcome help = scan({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        for (const char* part : {"--files-from", "--format", "--per-image-tools", "-j, --jobs",
+                                 "Exit status", "  5  a decoder failed"})
+            QVERIFY2(help.out.contains(part), part);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScanBatch)
+#include "tst_scanbatch.moc"
