@@ -1,11 +1,25 @@
 # Installs the program folder and the desktop integration under one prefix.
-# The default prefix is the user's ~/.local: the program folder must stay
-# writable there, since the QR reader leaves its result file beside itself.
+# The default prefix is the user's ~/.local, so that `cmake --install build`
+# needs no root; packages (cmake/Package.cmake) install under /usr.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
   set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH "Install prefix" FORCE)
 endif()
 
 set(QUELMORA_INSTALL_PROGRAM_DIR "lib/quelmora")
+set(QUELMORA_ICON_SIZES 16 22 24 32 48 64 128 256)
+
+# Before anything is written: note the folders this install creates, so that
+# uninstalling removes them again (and only them).
+install(CODE "
+  set(QUELMORA_RECORDS_DIR \"${CMAKE_BINARY_DIR}\")
+  set(QUELMORA_INSTALL_FOLDERS
+    \"${QUELMORA_INSTALL_PROGRAM_DIR}/Samples\" bin share/applications share/metainfo
+    share/man/man1 share/doc/quelmora share/icons/hicolor/scalable/apps)
+  foreach(size IN ITEMS ${QUELMORA_ICON_SIZES})
+    list(APPEND QUELMORA_INSTALL_FOLDERS \"share/icons/hicolor/\${size}x\${size}/apps\")
+  endforeach()
+")
+install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/NoteCreatedFolders.cmake")
 
 # The program folder, as the build lays it out in build/program.
 install(TARGETS quelmora QRCode quelmora-scan quelmora-scan-worker
@@ -16,15 +30,47 @@ install(DIRECTORY "${PROJECT_SOURCE_DIR}/Samples/"
   DESTINATION "${QUELMORA_INSTALL_PROGRAM_DIR}/Samples"
   FILES_MATCHING PATTERN "*.png" PATTERN "*.jpg" PATTERN "*.gif" PATTERN "*.bmp")
 
-install(FILES "${PROJECT_SOURCE_DIR}/resources/icon/quelmora.png"
-  DESTINATION share/icons/hicolor/128x128/apps)
+# The menu's icons, drawn by resources/icon/make-icon.py.
+foreach(size IN LISTS QUELMORA_ICON_SIZES)
+  install(FILES "${PROJECT_SOURCE_DIR}/resources/icon/hicolor/${size}x${size}/quelmora.png"
+    DESTINATION "share/icons/hicolor/${size}x${size}/apps")
+endforeach()
+install(FILES "${PROJECT_SOURCE_DIR}/resources/icon/quelmora.svg"
+  DESTINATION share/icons/hicolor/scalable/apps)
 
-# quelmora-scan on the PATH: a relative link into the program folder, so the
-# tool still finds the QR reader beside its real location.
-set(scan_link "${CMAKE_BINARY_DIR}/packaging/bin/quelmora-scan")
+# The programs on the PATH: relative links into the program folder, so that
+# each still finds the QR reader beside its real location.
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/packaging/bin")
-file(CREATE_LINK "../${QUELMORA_INSTALL_PROGRAM_DIR}/quelmora-scan" "${scan_link}" SYMBOLIC)
-install(FILES "${scan_link}" DESTINATION bin)
+foreach(program quelmora quelmora-scan)
+  set(link "${CMAKE_BINARY_DIR}/packaging/bin/${program}")
+  file(CREATE_LINK "../${QUELMORA_INSTALL_PROGRAM_DIR}/${program}" "${link}" SYMBOLIC)
+  install(FILES "${link}" DESTINATION bin)
+endforeach()
+
+# The manual pages, written in roff, stamped with the version and compressed
+# as Debian ships them (no name or date in the gzip header: same bytes each time).
+find_program(QUELMORA_GZIP gzip REQUIRED)
+set(man_pages)
+foreach(page quelmora quelmora-scan)
+  set(source "${PROJECT_SOURCE_DIR}/packaging/man/${page}.1")
+  set(stamped "${CMAKE_BINARY_DIR}/packaging/man/${page}.1")
+  configure_file("${source}" "${stamped}" @ONLY)
+  add_custom_command(OUTPUT "${stamped}.gz"
+    COMMAND "${QUELMORA_GZIP}" -9nkf "${stamped}"
+    DEPENDS "${stamped}"
+    COMMENT "Compressing the manual page ${page}(1)"
+    VERBATIM)
+  list(APPEND man_pages "${stamped}.gz")
+endforeach()
+add_custom_target(quelmora_man_pages ALL DEPENDS ${man_pages})
+install(FILES ${man_pages} DESTINATION share/man/man1)
+
+# The AppStream description of the program, for software centres.
+set(QUELMORA_VERSION "${PROJECT_VERSION}")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/quelmora.metainfo.xml"
+  "${CMAKE_BINARY_DIR}/packaging/example.quelmora.Quelmora.metainfo.xml" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/packaging/example.quelmora.Quelmora.metainfo.xml"
+  DESTINATION share/metainfo)
 
 # The menu entry names the program by its installed path, known only when
 # installing: cmake --install --prefix may choose another prefix.
@@ -36,9 +82,9 @@ install(CODE "
 ")
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake")
 
-# cmake --build build --target uninstall removes what the last install wrote.
+# cmake --build build --target uninstall removes what the last install wrote;
+# with DESTDIR set, what the last install wrote under that DESTDIR.
 add_custom_target(uninstall
-  COMMAND "${CMAKE_COMMAND}"
-    -D "QUELMORA_MANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt"
+  COMMAND "${CMAKE_COMMAND}" -D "QUELMORA_RECORDS_DIR=${CMAKE_BINARY_DIR}"
     -P "${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake"
   COMMENT "Removing the installed files of Quelmora")

@@ -1,4 +1,5 @@
-// How many of the QR samples each decoder gets right: the zbar method alone,
+// How many of the QR samples each decoder gets right: the zbar method alone
+// with our barcode tool (resource 101) and with Debian's zbarimg in its place,
 // the QRCode method alone, and the scan run that combines them, per sample
 // folder and in total. Run by bench/decode_rate/run.sh.
 //
@@ -53,6 +54,7 @@ QString asZbarMethodGivesIt(const QString& expected)
 struct Tally {
     int images = 0;
     int zbar = 0;
+    int debianZbar = 0;
     int reader = 0;
     int scan = 0;
 };
@@ -68,6 +70,13 @@ int main(int argc, char* argv[])
         if (!a.startsWith("--"))
             samples = a;
 
+    if (!QFileInfo(samples + "/manifest.tsv").isFile()) {
+        std::fprintf(stderr,
+                     "no sample images: %s/manifest.tsv is missing (give the samples folder "
+                     "as the argument; default ../shared/qr-samples beside the sources)\n",
+                     qPrintable(samples));
+        return 2;
+    }
     const QList<Sample> list = readManifest(samples);
     if (list.isEmpty()) {
         std::fprintf(stderr, "no samples listed in %s/manifest.tsv\n", qPrintable(samples));
@@ -105,6 +114,20 @@ int main(int argc, char* argv[])
         else if (showMisses)
             misses << "zbar    " + s.path + (r.isEmpty() ? " (nothing)" : " (wrong text)");
     }
+    // The same with Debian's zbarimg where the scan writes its barcode tool.
+    QFile debian(QStringLiteral("/usr/bin/zbarimg"));
+    const bool haveDebian = debian.open(QIODevice::ReadOnly);
+    if (haveDebian) {
+        WriteResourceFile(ui, debian.readAll(), TempFolder() + BarcodeToolFiles[0].literal,
+                          BarcodeToolFiles[0].executable);
+        for (const Sample& s : list) {
+            const QString r = DecodeZbar(form, s.path);
+            if (r == asZbarMethodGivesIt(s.expected))
+                ++tally[s.folder].debianZbar;
+            else if (showMisses)
+                misses << "zbarimg " + s.path + (r.isEmpty() ? " (nothing)" : " (wrong text)");
+        }
+    }
     for (const BarcodeToolFile& file : BarcodeToolFiles)
         DeleteFileQuietly(ui, TempFolder() + file.literal);
 
@@ -131,18 +154,22 @@ int main(int argc, char* argv[])
     }
 
     Tally total;
-    std::printf("%-10s %7s %7s %7s %9s\n", "folder", "images", "zbar", "QRCode", "scan run");
+    std::printf("%-10s %7s %12s %15s %7s %9s\n", "folder", "images", "barcode tool",
+                "Debian zbarimg", "QRCode", "scan run");
     for (auto it = tally.cbegin(); it != tally.cend(); ++it) {
         const Tally& t = it.value();
-        std::printf("%-10s %7d %7d %7d %9d\n", qPrintable(it.key()), t.images, t.zbar, t.reader,
-                    t.scan);
+        std::printf("%-10s %7d %12d %15d %7d %9d\n", qPrintable(it.key()), t.images, t.zbar,
+                    t.debianZbar, t.reader, t.scan);
         total.images += t.images;
         total.zbar += t.zbar;
+        total.debianZbar += t.debianZbar;
         total.reader += t.reader;
         total.scan += t.scan;
     }
-    std::printf("%-10s %7d %7d %7d %9d\n", "total", total.images, total.zbar, total.reader,
-                total.scan);
+    std::printf("%-10s %7d %12d %15d %7d %9d\n", "total", total.images, total.zbar,
+                total.debianZbar, total.reader, total.scan);
+    if (!haveDebian)
+        std::printf("Debian zbarimg: /usr/bin/zbarimg missing (apt-get install zbar-tools)\n");
     std::printf("scan run target: at least 130 right: %s\n", total.scan >= 130 ? "met" : "NOT met");
     for (const QString& box : ui.boxes)
         if (box != QLatin1String("Done."))

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Decode rate on ../shared/qr-samples: the zbar method alone, the QRCode method
-# alone and the scan run's combination, per sample folder and in total.
-# Usage: bench/decode_rate/run.sh [--misses] [samples folder]   (run by hand, not in CI)
+# Decode rate on a samples folder (default ../shared/qr-samples, with its
+# manifest.tsv): the zbar method alone with our barcode tool and with Debian's
+# zbarimg, the QRCode method alone and the scan run's combination, per sample
+# folder and in total.
+# Usage: bench/decode_rate/run.sh [--misses] [SAMPLES]   (run by hand, not in CI)
 set -eu
 . "$(dirname "$0")/../samples.sh"
 folder=

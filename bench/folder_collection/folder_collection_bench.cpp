@@ -6,6 +6,13 @@
 //
 // Usage: folder_collection_bench [TREE] [ROUNDS]
 //   TREE is made when missing (default: a temporary folder, removed at the end).
+//
+// Deep trees: folder_collection_bench --deep DEPTH[,DEPTH...] [OUTDIR]
+//   builds one chain of folders per depth ("d/d/d/...", a file in each) in a
+//   temporary folder and times GetSubDirectories2016 and AddFolderTree over it
+//   once. The walk's folders and the collected entries, with the tree's root
+//   written as "ROOT", go to OUTDIR/deep-DEPTH.txt, so two builds can be
+//   compared with cmp; their SHA-256 is printed too.
 
 #include "ImageListWidget.h"
 #include "MainWindow.h"
@@ -16,6 +23,7 @@
 #include "imagelist/FolderCollection.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -120,6 +128,64 @@ double timeFind(const QString& tree)
     return timer.nsecsElapsed() / 1e6;
 }
 
+bool makeChain(const QString& root, int depth)
+{
+    QString folder = root;
+    for (int level = 0; level < depth; ++level) {
+        folder += QStringLiteral("/d");
+        if (!QDir().mkdir(folder))
+            return false;
+        QFile file(folder + QStringLiteral("/f.png"));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
+int runDeep(const QString& depths, const QString& outDir)
+{
+    PumpingUi ui;
+    std::printf("deep chains of folders (one run each)\n");
+    std::printf("  %6s %8s %14s %14s %12s  %s\n", "depth", "folders", "walk ms", "collect ms",
+                "us/folder", "sha256 of folders + entries (first 16)");
+    for (const QString& item : depths.split(QLatin1Char(','))) {
+        const int depth = item.toInt();
+        QTemporaryDir scratch;
+        const QString root = scratch.filePath(QStringLiteral("t"));
+        if (depth <= 0 || !QDir().mkdir(root) || !makeChain(root, depth)) {
+            std::fprintf(stderr, "cannot make a chain of depth %s\n", qPrintable(item));
+            return 1;
+        }
+        QElapsedTimer timer;
+        QStringList folders{root + QLatin1Char('/')};
+        timer.start();
+        GetSubDirectories2016(ui, folders, true);
+        const double walkMs = timer.nsecsElapsed() / 1e6;
+        MemoryImageList memory;
+        timer.start();
+        AddFolderTree(ui, memory, root, QStringLiteral("*.*"));
+        const double collectMs = timer.nsecsElapsed() / 1e6;
+
+        QByteArray text;
+        for (const QStringList& part : {folders, memory.entries()}) {
+            for (QString line : part)
+                text += line.replace(root, QStringLiteral("ROOT")).toUtf8() + '\n';
+            text += "--\n";
+        }
+        if (!outDir.isEmpty()) {
+            QFile out(QStringLiteral("%1/deep-%2.txt").arg(outDir).arg(depth));
+            if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
+                return 1;
+        }
+        const QByteArray sum = QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
+        std::printf("  %6d %8lld %14.1f %14.1f %12.1f  %s\n", depth,
+                    static_cast<long long>(folders.size()), walkMs, collectMs,
+                    1000.0 * walkMs / folders.size(), sum.left(16).constData());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,6 +193,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() > 2 && args.at(1) == QLatin1String("--deep"))
+        return runDeep(args.at(2), args.size() > 3 ? args.at(3) : QString());
     QTemporaryDir scratch;
     const QString given = args.size() > 1 ? args.at(1) : scratch.filePath(QStringLiteral("tree"));
     const int rounds = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 5;

@@ -1,19 +1,27 @@
 #!/bin/bash
-# Scan speed: quelmora-scan over 200 generated QR images against a shell loop
-# that runs the very same tool invocations without the program (per image:
-# write zbar.sh, sh zbar.sh, read Result.dec; when it is empty, run QRCode and
-# read its Result.dec). Both run in turns in one run; prints the time per image
-# of each and their ratio. Target: ratio <= 1.10.
+# Scan speed: the scan run (quelmora-scan) over 200 generated QR images
+# against two shell loops without the program, in turns in one run:
+#  - "zbarimg loop": per image, write the same kind of zbar.sh, run it with
+#    Debian's zbarimg, read Result.dec;
+#  - "today's pair": the same, and when zbar reads nothing, today's QRCode
+#    (BASELINE, default /work/baseline-program) and its Result.dec.
+# Prints each round and the median time per image of each, and the ratios.
+# Target: scan run <= 0.25 x the zbarimg loop.
 # Usage: bench/scan_speed/run.sh [rounds]   (run by hand, not in CI)
 set -eu
-rounds="${1:-4}"
+rounds="${1:-5}"
+baseline="${BASELINE:-/work/baseline-program}"
 build=$("$(dirname "$0")/../build.sh" quelmora-scan QRCode)
 program="$build/program"
+if [ ! -x "$baseline/QRCode" ]; then
+  echo "no baseline QRCode in $baseline (set BASELINE)" >&2
+  exit 2
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 images="$work/images"
-mkdir -p "$images" "$work/temp-program" "$work/temp-loop"
+mkdir -p "$images" "$work/temp-program" "$work/temp-loop" "$work/reader"
 chmod 700 "$work/temp-program" "$work/temp-loop"
 
 # 200 images of different sizes; every tenth is inverted, which zbar cannot
@@ -39,56 +47,69 @@ run_program() {
 quote() { local q="'\\''"; printf -v "$1" "'%s'" "${2//\'/$q}"; }
 
 # Kept lean, so that it times the tools rather than the shell: builtins only,
-# apart from the tool invocations themselves.
+# apart from the tool invocations themselves. With "pair", today's QRCode
+# reads what zbar missed.
 run_loop() {
-  local T="$work/temp-loop" decoded=0 r img tool script result line
-  cp "$(command -v zbarimg)" "$T/zbarimg"
+  local mode="$1" T="$work/temp-loop" decoded=0 r img tool script result line
+  cp /usr/bin/zbarimg "$T/zbarimg"
   chmod 700 "$T/zbarimg"
   quote tool "$T/zbarimg"
   quote result "$T/Result.dec"
   local back="$PWD"
-  cd "$program"
+  cd "$work/reader"
   for img in "$images"/*; do
     quote line "$img"
     printf '%s --nodbus -Sqrcode.binary %s > %s #\r\n' "$tool" "$line" "$result" > "$T/zbar.sh"
     sh "$T/zbar.sh" 2>/dev/null || true
     r=
     IFS= read -r -d '' r < "$T/Result.dec" || true
-    if [ -z "$r" ]; then
+    if [ -z "$r" ] && [ "$mode" = pair ]; then
       : > Result.dec
-      ./QRCode type=decode "output=$img" 2>/dev/null || true
+      "$baseline/QRCode" type=decode "output=$img" 2>/dev/null || true
       IFS= read -r -d '' r < Result.dec || true
     fi
     [ -n "$r" ] && decoded=$((decoded + 1))
   done
   cd "$back"
-  rm -f "$T/zbarimg" "$T/zbar.sh" "$T/Result.dec" "$program/Result.dec"
-  echo "$decoded" > "$work/loop-decoded"
+  rm -f "$T/zbarimg" "$T/zbar.sh" "$T/Result.dec" "$work/reader/Result.dec"
+  echo "$decoded" > "$work/$mode-decoded"
 }
 
-program_ns=0
-loop_ns=0
+# Nanoseconds of one side in one round, appended to a list per side.
+timed() {
+  local side="$1" t0 t1
+  shift
+  t0=$(now); "$@"; t1=$(now)
+  echo $((t1 - t0)) >> "$work/$side.ns"
+}
+median_ms_per_image() {
+  sort -n "$work/$1.ns" | awk -v n="$count" '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.2f", m / n / 1e6 }'
+}
+
 for round in $(seq 1 "$rounds"); do
-  # Turns alternate which side goes first, so neither gets the warmer cache.
-  if [ $((round % 2)) -eq 1 ]; then
-    t0=$(now); run_program; t1=$(now); run_loop; t2=$(now)
-    p=$((t1 - t0)); l=$((t2 - t1))
-  else
-    t0=$(now); run_loop; t1=$(now); run_program; t2=$(now)
-    l=$((t1 - t0)); p=$((t2 - t1))
-  fi
-  program_ns=$((program_ns + p))
-  loop_ns=$((loop_ns + l))
-  printf 'round %d: quelmora-scan %.1f ms/image, shell loop %.1f ms/image\n' "$round" \
-    "$(div "$p" $((count * 1000000)))" "$(div "$l" $((count * 1000000)))"
+  # Turns rotate which side goes first, so none always gets the warmest cache.
+  case $((round % 3)) in
+    1) timed scan run_program; timed zbar run_loop zbar; timed pair run_loop pair ;;
+    2) timed zbar run_loop zbar; timed pair run_loop pair; timed scan run_program ;;
+    0) timed pair run_loop pair; timed scan run_program; timed zbar run_loop zbar ;;
+  esac
+  printf 'round %d: scan run %.2f, zbarimg loop %.2f, today'"'"'s pair %.2f ms/image\n' "$round" \
+    "$(div "$(tail -n 1 "$work/scan.ns")" $((count * 1000000)))" \
+    "$(div "$(tail -n 1 "$work/zbar.ns")" $((count * 1000000)))" \
+    "$(div "$(tail -n 1 "$work/pair.ns")" $((count * 1000000)))"
 done
 
 # Decoded rows name the image by its file name, the others by the full path.
-program_decoded=$(tail -n +2 "$work/program.txt" | grep -c -v -e '^/' -e $'^\r$' || true)
+scan_decoded=$(tail -n +2 "$work/program.txt" | grep -c -v -e '^/' -e $'^\r$' || true)
+scan=$(median_ms_per_image scan)
+zbar=$(median_ms_per_image zbar)
+pair=$(median_ms_per_image pair)
 echo
-printf '%-14s %10s %14s\n' "" "decoded" "ms per image"
-printf '%-14s %10s %14.1f\n' "quelmora-scan" "$program_decoded/$count" \
-  "$(div "$program_ns" $((rounds * count * 1000000)))"
-printf '%-14s %10s %14.1f\n' "shell loop" "$(cat "$work/loop-decoded")/$count" \
-  "$(div "$loop_ns" $((rounds * count * 1000000)))"
-printf 'ratio quelmora-scan / shell loop: %.3f (target <= 1.10)\n' "$(div "$program_ns" "$loop_ns")"
+printf '%-24s %10s %22s\n' "" "decoded" "ms per image (median)"
+printf '%-24s %10s %22s\n' "scan run (quelmora-scan)" "$scan_decoded/$count" "$scan"
+printf '%-24s %10s %22s\n' "zbarimg loop" "$(cat "$work/zbar-decoded")/$count" "$zbar"
+printf '%-24s %10s %22s\n' "today's pair loop" "$(cat "$work/pair-decoded")/$count" "$pair"
+printf 'scan run / zbarimg loop: %.3f (target <= 0.25)\n' "$(div "$scan" "$zbar")"
+printf 'scan run / today'"'"'s pair loop: %.3f\n' "$(div "$scan" "$pair")"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the application icon: a QR-like symbol (finder and timing patterns
 and a fixed pseudo-random fill) on a white tile. Run to regenerate
-quelmora.png; needs only the standard library."""
+quelmora.png (the window's icon), quelmora.svg and the menu's icons in
+hicolor/SIZE/quelmora.png; needs only the standard library."""
 import os
 import struct
 import zlib
@@ -39,20 +40,76 @@ def symbol():
     return grid
 
 
-def png(rows):
+HICOLOR_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+SUBSAMPLES = 8  # per pixel and axis, for the sizes the grid does not fit
+
+
+def png(rows, size=SIZE):
     raw = b"".join(b"\x00" + bytes(row) for row in rows)
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 2, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def dark_at(grid, x, y):
+    """Whether a point of the 128-unit tile lies on a dark module."""
+    mx, my = (x - OFFSET) / MODULE_PX, (y - OFFSET) / MODULE_PX
+    return 0 <= mx < MODULES and 0 <= my < MODULES and grid[int(my)][int(mx)]
+
+
+def scaled_rows(grid, size):
+    """The tile drawn at `size` pixels, each pixel the share of dark it covers."""
+    unit = SIZE / size / SUBSAMPLES
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            dark = sum(dark_at(grid, (px * SUBSAMPLES + i + 0.5) * unit,
+                               (py * SUBSAMPLES + j + 0.5) * unit)
+                       for i in range(SUBSAMPLES) for j in range(SUBSAMPLES))
+            share = dark / SUBSAMPLES ** 2
+            row.extend(round(l + (d - l) * share) for d, l in zip(DARK, LIGHT))
+        rows.append(row)
+    return rows
+
+
+def svg(grid):
+    """One path of the dark modules, a rectangle per run of a row, so that no
+    renderer shows seams between neighbouring modules."""
+    runs = []
+    for y in range(MODULES):
+        x = 0
+        while x < MODULES:
+            if not grid[y][x]:
+                x += 1
+                continue
+            start = x
+            while x < MODULES and grid[y][x]:
+                x += 1
+            runs.append(f"M{OFFSET + start * MODULE_PX} {OFFSET + y * MODULE_PX}"
+                        f"h{(x - start) * MODULE_PX}v{MODULE_PX}h{-(x - start) * MODULE_PX}z")
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            f'<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" '
+            f'viewBox="0 0 {SIZE} {SIZE}" shape-rendering="crispEdges">\n'
+            f'<rect width="{SIZE}" height="{SIZE}" fill="#{"%02X%02X%02X" % LIGHT}"/>\n'
+            f'<path fill="#{"%02X%02X%02X" % DARK}" d="{"".join(runs)}"/>\n</svg>\n')
+
+
 def main():
     grid = symbol()
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "quelmora.svg"), "w", encoding="utf-8") as f:
+        f.write(svg(grid))
+    for size in HICOLOR_SIZES:
+        folder = os.path.join(here, "hicolor", f"{size}x{size}")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "quelmora.png"), "wb") as f:
+            f.write(png(scaled_rows(grid, size), size))
     rows = []
     for py in range(SIZE):
         row = []
@@ -61,7 +118,7 @@ def main():
             inside = 0 <= my < MODULES and 0 <= mx < MODULES and py >= OFFSET and px >= OFFSET
             row.extend(DARK if inside and grid[my][mx] else LIGHT)
         rows.append(row)
-    target = os.path.join(os.path.dirname(os.path.abspath(__file__)), "quelmora.png")
+    target = os.path.join(here, "quelmora.png")
     with open(target, "wb") as f:
         f.write(png(rows))
 

@@ -4,6 +4,7 @@
 #include "ErrorReport.h"
 #include "FormContext.h"
 #include "LocationTags.h"
+#include "QuelmoraVersion.h"
 
 QString HelpBoxText()
 {
@@ -24,5 +25,10 @@ QString HelpBoxText()
 void PushButton4_Click(FormContext& form)
 {
     StatementTrap trap(form.ui, QLatin1String(LocationTag::HelpBox));
-    trap.run(100, [&] { form.ui.messageBox(HelpBoxText(), StylePlain); });
+    // The version goes on a line of its own after the historical text, which
+    // stays as it always was.
+    trap.run(100, [&] {
+        form.ui.messageBox(HelpBoxText() + QStringLiteral("\r\n\r\nVersion " QUELMORA_VERSION),
+                           StylePlain);
+    });
 }

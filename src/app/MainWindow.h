@@ -34,7 +34,8 @@ public:
     // The pieces of the start-up sequence, taken from this window. The caller
     // adds the record of the sample images and runs RunFormLoad.
     FormLoadSteps formLoadSteps();
-    // Places the window in the middle of the screen it is on.
+    // Places the window in the middle of the screen it is on, its title bar
+    // always on the screen. Boxes shown before the window centre on its place.
     void centreOnScreen();
 
     WindowPointer& pointer() { return m_pointer; }

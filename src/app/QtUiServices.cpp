@@ -7,9 +7,13 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTime>
 #include <random>
 
@@ -20,6 +24,27 @@ QString QtUiServices::displayText(const QString& text)
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
 }
+
+namespace
+{
+// A window manager shortens a title that does not fit beside its frame's
+// buttons, so a box as narrow as "Done." would lose its caption: the box is
+// made at least as wide as its title in the title bar's font plus room for
+// an icon and three buttons of the bar's height.
+void keepTitleInView(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const int title = QFontMetrics(font).horizontalAdvance(box.windowTitle());
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int width = title + 5 * bar;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+} // namespace
 
 MessageAnswer QtUiServices::showMessageBox(const QString& text, const QString& title, int style)
 {
@@ -33,6 +58,7 @@ MessageAnswer QtUiServices::showMessageBox(const QString& text, const QString& t
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     }
+    keepTitleInView(box);
     const int answer = box.exec();
     if (!yesNo)
         return AnswerOk;

@@ -10,6 +10,9 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Drovanik"));
 
     MainWindow window;
+    // Placed first, so that a box shown during start-up stands where the
+    // window will be, not in the screen's corner.
+    window.centreOnScreen();
     FormLoadSteps steps = window.formLoadSteps();
     RunFormLoad(steps);
     window.centreOnScreen();

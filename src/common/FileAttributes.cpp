@@ -1,6 +1,7 @@
 #include "FileAttributes.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 int FileAttributesOf(const QString& path)
@@ -10,15 +11,21 @@ int FileAttributesOf(const QString& path)
 
 int FileAttributesOf(const QByteArray& native)
 {
-    struct stat link {};
-    if (native.isEmpty() || ::lstat(native.constData(), &link) != 0)
+    return FileAttributesAt(AT_FDCWD, native);
+}
+
+int FileAttributesAt(int dirFd, const QByteArray& native)
+{
+    struct stat link {
+    };
+    if (native.isEmpty() || ::fstatat(dirFd, native.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
     int attributes = 0;
     struct stat target = link;
     if (S_ISLNK(link.st_mode)) {
         attributes |= Attribute::ReparsePoint;
         // A dangling link keeps only its own marks.
-        if (::stat(native.constData(), &target) != 0)
+        if (::fstatat(dirFd, native.constData(), &target, 0) != 0)
             target = link;
     }
     if (S_ISDIR(target.st_mode))

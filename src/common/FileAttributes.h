@@ -6,7 +6,8 @@
 // read-only = the owner cannot write; hidden = the name begins with ".";
 // system = neither a regular file nor a folder (device, FIFO, socket);
 // folder; archive = a regular file; reparse point = a symbolic link.
-namespace Attribute {
+namespace Attribute
+{
 constexpr int ReadOnly = 1;
 constexpr int Hidden = 2;
 constexpr int System = 4;
@@ -19,3 +20,6 @@ constexpr int ReparsePoint = 1024;
 int FileAttributesOf(const QString& path);
 // The same for a path given as the file system's bytes.
 int FileAttributesOf(const QByteArray& nativePath);
+// The same for a path taken relative to the open folder dirFd (AT_FDCWD: as
+// FileAttributesOf).
+int FileAttributesAt(int dirFd, const QByteArray& nativePath);

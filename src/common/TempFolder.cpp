@@ -34,10 +34,12 @@ QString claimOwnFolder(const QString& folder)
                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        if (error == ELOOP)
-            return QStringLiteral("a symbolic link");
-        if (error == ENOTDIR)
-            return QStringLiteral("not a folder");
+        struct stat st {
+        };
+        if ((error == ELOOP || error == ENOTDIR) &&
+            ::lstat(QFile::encodeName(folder).constData(), &st) == 0)
+            return S_ISLNK(st.st_mode) ? QStringLiteral("a symbolic link")
+                                       : QStringLiteral("not a folder");
         return systemText(error);
     }
     QString why;

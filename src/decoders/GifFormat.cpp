@@ -107,6 +107,9 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
                 complete = false;
                 break;
             }
+        if (!complete && std::int64_t(desc.Width) * desc.Height > MaxTruncatedPixels)
+            return LoadFailure(ExitUnreadable,
+                               "cannot decode the image: the file ends inside a large image");
         Bitmap& bitmap = result.frames.emplace_back();
         bitmap.width = desc.Width;
         bitmap.height = desc.Height;

@@ -19,7 +19,7 @@ constexpr int MaxTriples = 6;
 // The module lookups the grid bending may make for one image, counted rather
 // than timed so that an image reads the same on any machine under any load;
 // about two seconds' worth on an idle desktop.
-constexpr std::int64_t LookupBudget = 60'000'000;
+constexpr std::int64_t LookupBudget = 30'000'000;
 // Below this share of fixed parts in place, a mapping is not worth refining.
 constexpr double MinAgreement = 0.7;
 // Weight of the smoothness of the bent grid against the sharpness of its

@@ -21,9 +21,10 @@ struct ZbarAnswer {
 ZbarAnswer ScanWithZbar(const std::string& path);
 // The same with the given zbar settings ("qrcode.binary", "qrcode.enable=0",
 // ...), each as after zbarimg's -S. Status 1 names a setting zbar refuses or
-// an image that cannot be read; `error`, when given, then says why.
+// an image that cannot be read; `error`, when given, then says why. With
+// `raw`, each symbol's data has no "Type:" before it (zbarimg's --raw).
 ZbarAnswer ScanWithZbar(const std::string& path, const std::vector<std::string>& settings,
-                        std::string* error = nullptr);
+                        std::string* error = nullptr, bool raw = false);
 
 struct ReaderAnswer {
     int status;       // QRCode's exit status for this image (0 decoded, 1 nothing found, 3

@@ -86,7 +86,52 @@ LoadedImage TooLarge(std::int64_t width, std::int64_t height)
                                          std::to_string(MaxImageSide));
 }
 
-LoadedImage LoadImageFile(const std::string& path, Frames frames)
+Bitmap Oriented(const Bitmap& image, int exifOrientation)
+{
+    if (exifOrientation < 2 || exifOrientation > 8)
+        return image;
+    const bool swapped = exifOrientation >= 5;
+    const int w = image.width, h = image.height, c = image.channels;
+    Bitmap out;
+    out.width = swapped ? h : w;
+    out.height = swapped ? w : h;
+    out.channels = c;
+    out.hasAlpha = image.hasAlpha;
+    out.pixels.resize(image.pixels.size());
+    for (int y = 0; y < out.height; ++y) {
+        std::uint8_t* dst = out.row(y);
+        for (int x = 0; x < out.width; ++x, dst += c) {
+            int sx = x, sy = y;
+            switch (exifOrientation) {
+            case 2:
+                sx = w - 1 - x;
+                break;
+            case 3:
+                sx = w - 1 - x, sy = h - 1 - y;
+                break;
+            case 4:
+                sy = h - 1 - y;
+                break;
+            case 5:
+                sx = y, sy = x;
+                break;
+            case 6:
+                sx = y, sy = h - 1 - x;
+                break;
+            case 7:
+                sx = w - 1 - y, sy = h - 1 - x;
+                break;
+            case 8:
+                sx = w - 1 - y, sy = x;
+                break;
+            }
+            std::memcpy(dst, image.row(sy) + std::size_t(sx) * c, std::size_t(c));
+        }
+    }
+    return out;
+}
+
+LoadedImage LoadImageFile(const std::string& path, Frames frames, Orientation orientation)
 {
     std::vector<std::uint8_t> bytes;
     LoadedImage read = ReadRegularFile(path, bytes);
@@ -113,5 +158,8 @@ LoadedImage LoadImageFile(const std::string& path, Frames frames)
         return LoadFailure(ExitUnreadable, "not an image in a known format");
     if (result.status == ExitDecoded && result.frames.empty())
         return LoadFailure(ExitUnreadable, "the image holds no picture");
+    if (orientation == Orientation::AsShown && result.exifOrientation != 1)
+        for (Bitmap& frame : result.frames)
+            frame = Oriented(frame, result.exifOrientation);
     return result;
 }

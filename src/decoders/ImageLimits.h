@@ -13,6 +13,12 @@ constexpr std::int64_t MaxImageFileBytes = 512LL * 1024 * 1024;
 // The most memory a format library may ask for in one piece while decoding.
 constexpr std::int64_t MaxDecoderAllocation = 512LL * 1024 * 1024;
 
+// A file whose pixel data ends early is read as far as it goes, the rest left
+// blank, unless it claims more pixels than this: then the made-up rest would
+// cost seconds of decoding, and a few bytes claiming a large picture is what
+// hostile files look like.
+constexpr std::int64_t MaxTruncatedPixels = 4'000'000;
+
 // True when an image of this size may be decoded.
 inline bool SizeAccepted(std::int64_t width, std::int64_t height)
 {

@@ -2,9 +2,11 @@
 #include "ImageLimits.h"
 
 #include <cstdio>
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstring>
 
 namespace
 {
@@ -15,6 +17,7 @@ constexpr int MaxScans = 200;
 struct ErrorJump {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    bool endedEarly = false;
 };
 
 void Fail(j_common_ptr cinfo)
@@ -22,7 +25,13 @@ void Fail(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<ErrorJump*>(cinfo->err)->jump, 1);
 }
 
-void Quiet(j_common_ptr, int) {}
+void NoteWarnings(j_common_ptr cinfo, int level)
+{
+    auto* error = reinterpret_cast<ErrorJump*>(cinfo->err);
+    if (level < 0 &&
+        (error->base.msg_code == JWRN_JPEG_EOF || error->base.msg_code == JWRN_HIT_MARKER))
+        error->endedEarly = true;
+}
 
 void CountScans(j_common_ptr cinfo)
 {
@@ -43,6 +52,42 @@ void CmykToRgba(const std::uint8_t* cmyk, std::uint8_t* rgba, int width)
     }
 }
 
+// The Orientation tag (0x0112) of IFD0 in an APP1 "Exif" block; 1 if none.
+int ExifOrientation(const jpeg_saved_marker_ptr markers)
+{
+    for (jpeg_saved_marker_ptr m = markers; m; m = m->next) {
+        const JOCTET* d = m->data;
+        const std::size_t n = m->data_length;
+        if (m->marker != JPEG_APP0 + 1 || n < 14 || std::memcmp(d, "Exif\0\0", 6) != 0)
+            continue;
+        const JOCTET* tiff = d + 6;
+        const std::size_t size = n - 6;
+        const bool little = tiff[0] == 'I';
+        auto u16 = [&](std::size_t at) -> unsigned {
+            return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
+        };
+        auto u32 = [&](std::size_t at) -> std::size_t {
+            return little ? std::size_t(u16(at)) | std::size_t(u16(at + 2)) << 16
+                          : std::size_t(u16(at)) << 16 | u16(at + 2);
+        };
+        const std::size_t ifd = u32(4);
+        if (ifd + 2 > size)
+            return 1;
+        const unsigned entries = u16(ifd);
+        for (unsigned i = 0; i < entries; ++i) {
+            const std::size_t at = ifd + 2 + std::size_t(i) * 12;
+            if (at + 12 > size)
+                return 1;
+            if (u16(at) == 0x0112) {
+                const unsigned value = u16(at + 8);
+                return value >= 1 && value <= 8 ? int(value) : 1;
+            }
+        }
+        return 1;
+    }
+    return 1;
+}
+
 } // namespace
 
 LoadedImage DecodeJpeg(FileBytes file)
@@ -52,7 +97,7 @@ LoadedImage DecodeJpeg(FileBytes file)
     jpeg_progress_mgr progress{};
     cinfo.err = jpeg_std_error(&error.base);
     error.base.error_exit = Fail;
-    error.base.emit_message = Quiet;
+    error.base.emit_message = NoteWarnings;
     // Outlives the jump: set before it, read after it.
     LoadedImage* result = new LoadedImage;
     std::vector<std::uint8_t>* cmykRow = new std::vector<std::uint8_t>;
@@ -67,7 +112,9 @@ LoadedImage DecodeJpeg(FileBytes file)
     progress.progress_monitor = CountScans;
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, file.data, static_cast<unsigned long>(file.size));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
     jpeg_read_header(&cinfo, TRUE);
+    result->exifOrientation = ExifOrientation(cinfo.marker_list);
     if (!SizeAccepted(cinfo.image_width, cinfo.image_height)) {
         const LoadedImage refusal = TooLarge(cinfo.image_width, cinfo.image_height);
         jpeg_destroy_decompress(&cinfo);
@@ -92,6 +139,13 @@ LoadedImage DecodeJpeg(FileBytes file)
         JSAMPROW row = cmyk ? cmykRow->data() : bitmap.row(y);
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
             break;
+        if (error.endedEarly && std::int64_t(bitmap.width) * bitmap.height > MaxTruncatedPixels) {
+            jpeg_destroy_decompress(&cinfo);
+            delete cmykRow;
+            delete result;
+            return LoadFailure(ExitUnreadable,
+                               "cannot decode the image: the file ends inside a large image");
+        }
         if (cmyk)
             CmykToRgba(cmykRow->data(), bitmap.row(y), bitmap.width);
     }

@@ -25,11 +25,17 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
 
 void Quiet(png_structp, png_const_charp) {}
 
+// Back to the jump point, without the message libpng would print.
+void Fail(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
 } // namespace
 
 LoadedImage DecodePng(FileBytes file)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, Quiet);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
     if (!png)
         return LoadFailure(ExitUnreadable, "cannot decode the image: out of memory");
     png_infop info = png_create_info_struct(png);

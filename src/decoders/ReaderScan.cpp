@@ -30,7 +30,7 @@ ReaderAnswer ReadWithReader(const std::string& path, const ReaderStageFilter& en
                             ReaderReport* report)
 {
     auto start = std::chrono::steady_clock::now();
-    const LoadedImage loaded = LoadImageFile(path, Frames::First);
+    const LoadedImage loaded = LoadImageFile(path, Frames::First, Orientation::AsShown);
     if (loaded.status != ExitDecoded)
         return {loaded.status, {}, "QRCode: " + loaded.error + "\n"};
     if (report)

@@ -41,7 +41,7 @@ constexpr int ZbarError = 1;
 constexpr int ZbarNothingFound = 4;
 
 // Appends what zbarimg prints for the symbols zbar finds in one frame.
-int ScanFrame(zbar_image_scanner_t* scanner, const Bitmap& frame, std::string& output)
+int ScanFrame(zbar_image_scanner_t* scanner, const Bitmap& frame, bool raw, std::string& output)
 {
     std::vector<std::uint8_t> grey = Intensity(frame);
     std::unique_ptr<zbar_image_t, DestroyImage> image(zbar_image_create());
@@ -55,8 +55,10 @@ int ScanFrame(zbar_image_scanner_t* scanner, const Bitmap& frame, std::string& o
         const zbar_symbol_type_t type = zbar_symbol_get_type(symbol);
         if (type == ZBAR_PARTIAL)
             continue;
-        output += zbar_get_symbol_name(type);
-        output += ':';
+        if (!raw) {
+            output += zbar_get_symbol_name(type);
+            output += ':';
+        }
         output.append(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol));
         output += '\n';
         ++found;
@@ -75,7 +77,7 @@ ZbarAnswer ScanWithZbar(const std::string& path)
 }
 
 ZbarAnswer ScanWithZbar(const std::string& path, const std::vector<std::string>& settings,
-                        std::string* error)
+                        std::string* error, bool raw)
 {
     std::unique_ptr<zbar_image_scanner_t, DestroyScanner> scanner(zbar_image_scanner_create());
     zbar_image_scanner_request_dbus(scanner.get(), 0);
@@ -96,7 +98,7 @@ ZbarAnswer ScanWithZbar(const std::string& path, const std::vector<std::string>&
     ZbarAnswer answer{ZbarNothingFound, {}};
     int found = 0;
     for (const Bitmap& frame : loaded.frames)
-        found += ScanFrame(scanner.get(), frame, answer.output);
+        found += ScanFrame(scanner.get(), frame, raw, answer.output);
     if (found > 0)
         answer.status = ZbarFound;
     return answer;

@@ -1,5 +1,6 @@
 #include "DecoderMethods.h"
 
+#include "AppError.h"
 #include "ErrorReport.h"
 #include "FileHelpers.h"
 #include "FormContext.h"
@@ -64,11 +65,17 @@ QString DecodeThoughtWorks(FormContext& form, const QString& path)
     // set by the start itself: a reader left running by an earlier call (of a
     // scan that was killed) can only write into that call's folder, and the
     // program folder need not be writable.
-    trap.run(100, [&] { workFolder = CreatePrivateFolder(QStringLiteral("reader-")); });
-    const WorkFolderRemoval removal(workFolder);
-    // Without a folder of its own the reader does not run at all (reported).
-    if (workFolder.isEmpty())
+    // Without a folder of its own the reader does not run at all. That
+    // happens only when neither the temporary folder nor the per-user folder
+    // can be had, which the scan reported where it writes the barcode tool;
+    // a box for every image would only repeat that report.
+    try {
+        workFolder = CreatePrivateFolder(QStringLiteral("reader-"));
+    } catch (const AppError& error) {
+        ReportToolNotRun(form, path, ReaderStatus, error.description());
         return result;
+    }
+    const WorkFolderRemoval removal(workFolder);
     trap.run(102, [&] { reader = ProgramFolder() + ReaderName; });
     trap.run(104, [&] { folder = workFolder; });
     trap.run(106, [&] { DeleteFileQuietly(form.ui, folder + ResultName); });

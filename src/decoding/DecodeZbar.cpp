@@ -45,11 +45,17 @@ QString DecodeZbar(FormContext& form, const QString& path)
     bool written = false;
     int status = StatusUnknown;
 
-    // Each path below reads the folder again; a folder that cannot be had
-    // at all is reported here once, and nothing is run or deleted.
-    trap.run(100, [&] { T = TempFolder(); });
-    if (T.isEmpty())
+    // Each path below reads the folder again. A folder that cannot be had
+    // at all was reported by the scan where it writes the tool, which is
+    // then missing, and a missing tool gives the empty text without a
+    // message: a box for every image would only repeat that report. Nothing
+    // is run or deleted.
+    try {
+        T = TempFolder();
+    } catch (const AppError& error) {
+        ReportToolNotRun(form, path, BarcodeToolStatus, error.description());
         return result;
+    }
     trap.run(102, [&] { E = ShellQuoted(InTemp("/zbarimg")); });
     trap.run(104, [&] { B = InTemp("/zbar.sh"); });
     // Other copies of the program use the same script and result file: one

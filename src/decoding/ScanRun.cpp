@@ -30,9 +30,9 @@ double barValueBefore(int i, int count)
     return static_cast<double>(i) / count * 100.0;
 }
 
-// The folder to lock, or "" when it cannot be had: writing the tool files
-// reports that.
-QString TempFolderToLock()
+// The temporary folder, or "" when it cannot be had: building the tool
+// files' paths (108 + 6k) reports that, once per run.
+QString TempFolderQuietly()
 {
     try {
         return TempFolder();
@@ -64,7 +64,7 @@ void ScanRun::PushButton2_Click(FormContext& form)
     if (!trap.test(104, [&] { return form.ListView1.count() == 0; })) {
         // Every run holds the temporary folder shared while it uses the tool
         // files there; a run deletes them only once no other run holds it.
-        FileLock runLock(ui, TempFolderToLock(), FileLock::Target::Folder, FileLock::Kind::Shared);
+        FileLock runLock(ui, TempFolderQuietly(), FileLock::Target::Folder, FileLock::Kind::Shared);
         // Statement numbers 106 + 6k, 108 + 6k, 110 + 6k for tool file k.
         const int toolFiles = static_cast<int>(std::size(BarcodeToolFiles));
         for (int k = 0; k < toolFiles; ++k) {
@@ -73,8 +73,9 @@ void ScanRun::PushButton2_Click(FormContext& form)
             trap.run(106 + 6 * k,
                      [&] { bytes = LoadCustomResource(BarcodeToolFiles[k].resourceId); });
             trap.run(108 + 6 * k, [&] { path = TempFolder() + BarcodeToolFiles[k].literal; });
-            // A file already there is reused as it is.
-            if (trap.test(110 + 6 * k, [&] { return !FileExists(path); }))
+            // A file already there is reused as it is. Without a folder
+            // (reported at 108) there is nothing to write into.
+            if (!path.isEmpty() && trap.test(110 + 6 * k, [&] { return !FileExists(path); }))
                 trap.run(110 + 6 * k, [&] {
                     WriteResourceFile(ui, bytes, path, BarcodeToolFiles[k].executable);
                 });
@@ -125,8 +126,11 @@ void ScanRun::PushButton2_Click(FormContext& form)
         const bool lastRun = !runLock.held() || runLock.tryExclusive();
         // Statement numbers 210 + 2k.
         for (int k = 0; lastRun && k < toolFiles; ++k)
-            trap.run(210 + 2 * k,
-                     [&] { DeleteFileQuietly(ui, TempFolder() + BarcodeToolFiles[k].literal); });
+            trap.run(210 + 2 * k, [&] {
+                const QString folder = TempFolderQuietly();
+                if (!folder.isEmpty())
+                    DeleteFileQuietly(ui, folder + BarcodeToolFiles[k].literal);
+            });
         runLock.release();
         trap.run(230, [&] { form.pointer.setPointer(Pointer::Default); });
         trap.run(232, [&] { bar.setValue(0); });

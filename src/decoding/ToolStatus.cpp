@@ -49,3 +49,11 @@ void ReportToolTrouble(FormContext& form, const QString& imagePath, const ToolSt
             return;
     form.toolTrouble->report(imagePath, troubleText(rules, status));
 }
+
+void ReportToolNotRun(FormContext& form, const QString& imagePath, const ToolStatusRules& rules,
+                      const QString& why)
+{
+    if (form.toolTrouble)
+        form.toolTrouble->report(imagePath,
+                                 QStringLiteral("%1 cannot run: %2").arg(rules.toolName, why));
+}

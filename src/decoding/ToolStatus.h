@@ -20,7 +20,8 @@ struct ToolStatusRules {
 };
 
 // The barcode tool, through its script (the script's status is the tool's):
-// 0 symbols found; 1 the image could not be read; 4 no symbol found.
+// 0 symbols found; 1 the image could not be read; 4 no symbol found; 2 its
+// output could not be written whole.
 extern const ToolStatusRules BarcodeToolStatus;
 // The QR reader: 0 decoded; 1 nothing found; 3 not a readable image; 4 too large.
 extern const ToolStatusRules ReaderStatus;
@@ -33,3 +34,8 @@ bool ToolSucceeded(const ToolStatusRules& rules, int status);
 // decoded". Quiet otherwise; never throws.
 void ReportToolTrouble(FormContext& form, const QString& imagePath, const ToolStatusRules& rules,
                        int status);
+
+// Tells form.toolTrouble (when there is one) that the tool could not run at
+// all for this image, and why.
+void ReportToolNotRun(FormContext& form, const QString& imagePath, const ToolStatusRules& rules,
+                      const QString& why);

@@ -8,9 +8,11 @@
 #include "Views.h"
 
 #include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -44,9 +46,16 @@ struct FolderEntry {
 class FolderReader
 {
 public:
-    explicit FolderReader(const QByteArray& path)
-        : m_dir(::opendir(path.constData())), m_error(m_dir ? 0 : errno)
+    explicit FolderReader(const QByteArray& path) : FolderReader(AT_FDCWD, path) {}
+    // The folder at path relative to the open folder dirFd.
+    FolderReader(int dirFd, const QByteArray& path)
     {
+        const int fd =
+            ::openat(dirFd, path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        m_dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        m_error = m_dir ? 0 : errno;
+        if (fd >= 0 && !m_dir)
+            ::close(fd);
     }
     ~FolderReader()
     {
@@ -109,8 +118,72 @@ public:
     }
 
 private:
-    DIR* m_dir;
-    int m_error;
+    DIR* m_dir = nullptr;
+    int m_error = 0;
+};
+
+// Folders opened a moment ago, kept open by path, so that a folder inside
+// one of them is reached through it: the system then looks up one name
+// instead of every folder of a long path, and a walk down a deep tree costs
+// the same for each folder however deep it lies. Only the last few stay open.
+class FolderHandles
+{
+public:
+    FolderHandles() = default;
+    FolderHandles(const FolderHandles&) = delete;
+    FolderHandles& operator=(const FolderHandles&) = delete;
+    ~FolderHandles()
+    {
+        for (const QString& path : m_order)
+            ::close(m_fds.value(path));
+    }
+
+    // Where to find path: a kept folder and the path's last name (with the
+    // path's trailing "/", which keeps its meaning), or AT_FDCWD and the path.
+    struct Place {
+        int dirFd;
+        QString path;
+    };
+    Place place(const QString& path) const
+    {
+        const QString key = keyOf(path);
+        const int slash = key.lastIndexOf(QLatin1Char('/'));
+        const auto parent = slash > 0 ? m_fds.constFind(key.left(slash)) : m_fds.constEnd();
+        if (parent == m_fds.constEnd())
+            return {AT_FDCWD, path};
+        return {parent.value(), path.mid(slash + 1)};
+    }
+
+    // Keeps a copy of the open folder fd as the folder at path.
+    void keep(const QString& path, int fd)
+    {
+        const QString key = keyOf(path);
+        if (m_fds.contains(key))
+            return;
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            return;
+        if (m_order.size() >= Kept) {
+            ::close(m_fds.take(m_order.front()));
+            m_order.pop_front();
+        }
+        m_fds.insert(key, copy);
+        m_order.push_back(key);
+    }
+
+private:
+    static constexpr size_t Kept = 64;
+
+    static QString keyOf(const QString& path)
+    {
+        QString key = path;
+        while (key.size() > 1 && key.endsWith(QLatin1Char('/')))
+            key.chop(1);
+        return key;
+    }
+
+    QHash<QString, int> m_fds;
+    std::deque<QString> m_order; // oldest first
 };
 
 // A name of the listing: its text, the bytes that name it in the folder and
@@ -174,15 +247,17 @@ bool withinPathLimit(const QString& path)
 }
 
 // Looks at one folder of the level and appends its subfolders to subs.
-Outcome examineFolder(UiServices& ui, WalkFolder& folder, WalkLevel& subs, VisitedFolders& visited)
+Outcome examineFolder(UiServices& ui, WalkFolder& folder, WalkLevel& subs, VisitedFolders& visited,
+                      FolderHandles& handles)
 {
-    const int attributes = FileAttributesOf(folder.path);
+    const FolderHandles::Place place = handles.place(folder.path);
+    const int attributes = FileAttributesAt(place.dirFd, QFile::encodeName(place.path));
     folder.attributes = attributes;
     if (attributes < 0 || !(attributes & Attribute::Folder)) // IsFolder
         return Outcome::Keep;
     if (!withinPathLimit(folder.path))
         return Outcome::Keep;
-    FolderReader reader(QFile::encodeName(folder.path));
+    FolderReader reader(place.dirFd, QFile::encodeName(place.path));
     if (!reader.isOpen())
         return dropsFolder(reader.error()) ? Outcome::Drop : Outcome::Keep;
     // A folder met again (through a link) is not walked twice: a link back to
@@ -207,12 +282,14 @@ Outcome examineFolder(UiServices& ui, WalkFolder& folder, WalkLevel& subs, Visit
     }
     if (reader.error() != 0 && dropsFolder(reader.error()))
         return Outcome::Drop;
+    handles.keep(folder.path, reader.fd());
     return Outcome::Keep;
 }
 
 // Examines every folder of the level, dropping those that cannot be listed,
 // and gives their subfolders in order.
-WalkLevel examineLevel(UiServices& ui, WalkLevel& level, VisitedFolders& visited)
+WalkLevel examineLevel(UiServices& ui, WalkLevel& level, VisitedFolders& visited,
+                       FolderHandles& handles)
 {
     WalkLevel subs;
     WalkLevel kept;
@@ -220,7 +297,7 @@ WalkLevel examineLevel(UiServices& ui, WalkLevel& level, VisitedFolders& visited
     for (WalkFolder& folder : level) {
         Outcome outcome = Outcome::Keep;
         try {
-            outcome = examineFolder(ui, folder, subs, visited);
+            outcome = examineFolder(ui, folder, subs, visited, handles);
         } catch (const std::exception&) {
             // Any other failure ends the work on this folder, quietly.
         }
@@ -259,6 +336,7 @@ void GetSubDirectories2016(UiServices& ui, QStringList& folders, bool recurse)
     StatementTrap trap(ui, QLatin1String(LocationTag::FolderWalk));
     // 100 to 104 (the service and the list of subfolders) cannot fail here.
     VisitedFolders visited;
+    FolderHandles handles;
     // The walk goes down level by level; each level keeps the folders that
     // could be listed. A level's final pass takes the folders of all deeper
     // levels that pass the test, in their order, and the passes of the upper
@@ -269,7 +347,7 @@ void GetSubDirectories2016(UiServices& ui, QStringList& folders, bool recurse)
     top.reserve(folders.size());
     for (const QString& folder : std::as_const(folders))
         top.push_back({folder, NotRead});
-    WalkLevel subs = examineLevel(ui, top, visited);
+    WalkLevel subs = examineLevel(ui, top, visited, handles);
     folders.clear();
     for (const WalkFolder& folder : top)
         folders.append(folder.path);
@@ -279,7 +357,7 @@ void GetSubDirectories2016(UiServices& ui, QStringList& folders, bool recurse)
             deeper.push_back(std::move(subs)); // taken as found, not examined
             break;
         }
-        WalkLevel next = examineLevel(ui, subs, visited);
+        WalkLevel next = examineLevel(ui, subs, visited, handles);
         deeper.push_back(std::move(subs));
         subs = std::move(next);
     }
@@ -316,6 +394,7 @@ void AddFolderTree(UiServices& ui, ImageListView& list, const QString& folder,
     QStringList folders;
     step(trap, 110, [&] { folders = QStringList{folder + QLatin1Char('/')}; });
     step(trap, 112, [&] { GetSubDirectories2016(ui, folders, true); });
+    FolderHandles handles;
     for (const QString& entry : std::as_const(folders)) { // 114, 128
         QString d;
         step(trap, 116, [&] { d = entry.chopped(1); });
@@ -325,7 +404,10 @@ void AddFolderTree(UiServices& ui, ImageListView& list, const QString& folder,
         std::unique_ptr<FolderReader> reader;
         std::vector<ListedName> names;
         step(trap, 118, [&] {
-            reader = std::make_unique<FolderReader>(QFile::encodeName(d + QLatin1Char('/')));
+            const FolderHandles::Place place = handles.place(d + QLatin1Char('/'));
+            reader = std::make_unique<FolderReader>(place.dirFd, QFile::encodeName(place.path));
+            if (reader->isOpen())
+                handles.keep(d, reader->fd());
             names = listFiles(*reader, pattern, false);
         });
         for (const ListedName& name : names) { // 120, 128

@@ -53,12 +53,15 @@ bool WriteResultFile(const std::string& bytes, std::string* error)
         failure = errno;
     if (!written || failure != 0) {
         ::unlink(temp);
+        // An older result would be taken for this image's.
+        ::unlink(ResultName);
         *error = Reason("cannot write", failure);
         return false;
     }
     if (::rename(temp, ResultName) != 0) {
         const int renameError = errno;
         ::unlink(temp);
+        ::unlink(ResultName);
         *error = Reason("cannot replace Result.dec", renameError);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "SpreadsheetApplication.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <xlsxwriter.h>
 
 namespace
@@ -24,6 +25,20 @@ QString reserveNewFile(const QString& folder, const QDateTime& when)
             throw AppError(QStringLiteral("Cannot create '%1': %2").arg(path, file.errorString()));
     }
     throw AppError(QStringLiteral("Cannot find a free file name in '%1'.").arg(folder));
+}
+
+// In the file format "_xHHHH_" stands for the character HHHH, so a text that
+// holds such a sequence itself would be read back as another character. Its
+// leading underscore is written as "_x005F_", the underscore's own escape;
+// the lookahead also catches sequences that share an underscore
+// ("_x0041_x0042_").
+QString escapeLookalikes(const QString& text)
+{
+    static const QRegularExpression lookalike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString escaped = text;
+    return escaped.replace(lookalike, QStringLiteral("_x005F_"));
 }
 
 [[noreturn]] void fail(const QString& path, lxw_error error)
@@ -59,8 +74,9 @@ QString WriteNewWorkbookFile(const SpreadsheetWorksheet& sheet, const QString& f
         for (int c = 1; c <= sheet.columnCount(r) && error == LXW_NO_ERROR; ++c) {
             const QString& text = sheet.text(r, c);
             if (!text.isEmpty())
-                error = worksheet_write_string(worksheet, lxw_row_t(r - 1), lxw_col_t(c - 1),
-                                               text.toUtf8().constData(), nullptr);
+                error =
+                    worksheet_write_string(worksheet, lxw_row_t(r - 1), lxw_col_t(c - 1),
+                                           escapeLookalikes(text).toUtf8().constData(), nullptr);
         }
     }
     const QVector<double>& widths = sheet.columnWidths();

@@ -33,28 +33,15 @@ const char Usage[] = "usage: zbarimg [options] <image>...\n"
 // zbarimg's statuses.
 constexpr int StatusFound = 0;
 constexpr int StatusError = 1;
+// zbarimg's "fatal error": here, the decoded data could not be written whole,
+// so whatever reached the output is cut short and must not be taken.
+constexpr int StatusOutputFailed = 2;
 constexpr int StatusNothingFound = 4;
 
 int UsageError(const char* message, const char* argument)
 {
     std::fprintf(stderr, "%s%s\n\n%s", message, argument ? argument : "", Usage);
     return StatusError;
-}
-
-// Drops the "Type:" prefix of every line, for --raw.
-std::string WithoutPrefixes(const std::string& output)
-{
-    std::string raw;
-    std::size_t start = 0;
-    while (start < output.size()) {
-        const std::size_t colon = output.find(':', start);
-        // Data may hold newlines: the next symbol starts after this one's
-        // type name, which never holds a colon, so split on the prefix only.
-        std::size_t next = output.find('\n', colon);
-        raw += output.substr(colon + 1, next - colon);
-        start = next + 1;
-    }
-    return raw;
 }
 
 bool Write(const std::string& bytes)
@@ -124,21 +111,21 @@ int main(int argc, char* argv[])
             continue;
         }
         std::string error;
-        const decoders::ZbarAnswer answer = decoders::ScanWithZbar(step.text, settings, &error);
+        const decoders::ZbarAnswer answer =
+            decoders::ScanWithZbar(step.text, settings, &error, raw);
         if (answer.status == StatusError) {
             std::fflush(stdout);
             std::fprintf(stderr, "ERROR: %s: %s\n", step.text.c_str(), error.c_str());
             return StatusError;
         }
         anyMissed = anyMissed || answer.output.empty();
-        if (!Write(raw ? WithoutPrefixes(answer.output) : answer.output) ||
-            std::fflush(stdout) != 0) {
+        if (!Write(answer.output) || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "ERROR: cannot write the decoded data: %s\n",
                          std::strerror(errno));
-            return StatusError;
+            return StatusOutputFailed;
         }
     }
     if (std::ferror(stdout) || std::fclose(stdout) != 0)
-        return StatusError;
+        return StatusOutputFailed;
     return anyMissed ? StatusNothingFound : StatusFound;
 }

@@ -6,6 +6,7 @@
 #include "LiteralProgressBar.h"
 #include "MainWindow.h"
 #include "ProgramPaths.h"
+#include "QuelmoraVersion.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -288,7 +289,7 @@ private slots:
                      "Arabic or accented characters (for example) do not work with this software "
                      "so you may need to rename files to 1.png 2.png 3.png etc.\r\rQuestions? "
                      "Please contact Team Drovanik at " +
-                     AppConfig::ContactPage);
+                     AppConfig::ContactPage + "\r\n\r\nVersion " + QUELMORA_VERSION);
         QCOMPARE(ui.boxes[0].title, QString("Quelmora"));
         QCOMPARE(ui.boxes[0].style, 0);
     }

@@ -7,10 +7,12 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -118,6 +120,32 @@ private slots:
         QCOMPARE(seenCopy, rule + seenTitle + "\n" + rule +
                                "Line one\nLine two\nthree <b>four</b>\n" + rule +
                                (style == 4 ? "Yes   No   \n" : "OK   \n") + rule);
+    }
+
+    // A box with a short text is still wide enough for a window manager to
+    // show its whole title beside the frame's icon and buttons.
+    void shortBoxKeepsItsTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("application title") << QString();
+        QTest::newRow("error report") << "Application Error";
+    }
+    void shortBoxKeepsItsTitle()
+    {
+        QFETCH(QString, title);
+        int width = 0, needed = 0;
+        whenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+            font.setBold(true);
+            const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+            needed = QFontMetrics(font).horizontalAdvance(box->windowTitle()) + 4 * bar;
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        ui.messageBox("Done.", title.isEmpty() ? 0 : 48, title);
+        QVERIFY2(width >= needed, qPrintable(QString("%1 < %2").arg(width).arg(needed)));
     }
 
     void inputBox_data()

@@ -1,5 +1,6 @@
 #include "FakeForm.h"
 #include "FileHelpers.h"
+#include "FileSizeLimit.h"
 #include "OtherUser.h"
 #include "ProgramPaths.h"
 #include "TestEnvironment.h"
@@ -13,8 +14,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace
@@ -42,31 +41,6 @@ QStringList entriesOf(const QString& folder)
                                   QDir::NoDotAndDotDot);
 }
 
-// A lower file-size limit for this process and the tools it starts (for root
-// too). The tools get the signal's default action, as any program would.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 } // namespace
 
 // What the decoders make of a tool that did not end well, and of a script
@@ -109,8 +83,8 @@ private slots:
             << true << QByteArray("kill -KILL $$") << ""
             << "the barcode tool was ended by signal 9 (Killed); its result is not used";
         QTest::newRow("barcode tool, write failed")
-            << true << QByteArray("exit 3") << ""
-            << "the barcode tool failed with exit status 3; its result is not used";
+            << true << QByteArray("exit 2") << ""
+            << "the barcode tool failed with exit status 2; its result is not used";
         QTest::newRow("barcode tool, nothing found") << true << QByteArray("exit 4") << ""
                                                      << "";
         QTest::newRow("barcode tool, image unreadable") << true << QByteArray("exit 1") << ""

@@ -338,8 +338,9 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QList<int>>("lines");
         QTest::newRow("TEMP names no folder") << "missing" << QList<int>{114};
-        // Reported once; nothing runs, nothing at the file system's root is touched.
-        QTest::newRow("no safe folder at all") << "unsafe" << QList<int>{100};
+        // The scan reports it where it writes the tool; here the tool is
+        // missing: no box, nothing runs, nothing at the file system's root.
+        QTest::newRow("no safe folder at all") << "unsafe" << QList<int>{};
     }
     void failingStepsAreReported()
     {
@@ -364,8 +365,8 @@ private slots:
         FakeForm<> f;
         QCOMPARE(DecodeZbar(f.form, PlainSample), QString());
         QCOMPARE(f.ui.boxes.size(), lines.size());
-        QVERIFY(f.ui.boxes[0].text.startsWith(kind == "missing" ? "Cannot create"
-                                                                : "Unsafe temporary folder"));
+        if (!lines.isEmpty())
+            QVERIFY(f.ui.boxes[0].text.startsWith("Cannot create"));
         for (int i = 0; i < lines.size(); ++i) {
             QCOMPARE(f.ui.boxes[i].title, QString("Application Error"));
             QCOMPARE(f.ui.boxes[i].style, 48);

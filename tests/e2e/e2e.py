@@ -487,6 +487,42 @@ class App:
         self.log.close()
 
 
+# --- window manager --------------------------------------------------------
+
+def start_window_manager(session):
+    if not shutil.which("openbox"):
+        note("openbox is not installed: the screenshots have no title bars")
+        return
+    # Openbox draws the same buttons on every window; the program asks for no
+    # maximise button (as desktops that read its hints show it), so none is drawn.
+    command = ["openbox", "--sm-disable"]
+    system_config = Path("/etc/xdg/openbox/rc.xml")
+    if system_config.exists():
+        config = session.root / "openbox-rc.xml"
+        config.write_text(system_config.read_text().replace(
+            "<titleLayout>NLIMC</titleLayout>", "<titleLayout>NLIC</titleLayout>"))
+        command += ["--config-file", str(config)]
+    session.start_helper(command)
+    d = session.display
+    root = d.screen().root
+    wait_for("the window manager", lambda: root.get_full_property(
+        d.intern_atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW))
+    # A calm grey behind the windows instead of black.
+    colormap = d.screen().default_colormap
+    root.change_attributes(background_pixel=colormap.alloc_color(0x8c00, 0x9600, 0xa000).pixel)
+    root.clear_area()
+    d.sync()
+
+
+def frame_extents(session, window):
+    d = session.display
+    xwindow = d.create_resource_object("window", window.id)
+    extents = xwindow.get_full_property(d.intern_atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL)
+    left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
+    return (window.x - left, window.y - top,
+            window.x + window.width + right, window.y + window.height + bottom)
+
+
 # --- expected results -----------------------------------------------------
 
 def load_manifest(path):
@@ -785,7 +821,58 @@ def scenario_close_mid_scan(s):
         raise Failure(f"stray processes left after closing (decoders were {decoders}): {left}")
 
 
+def scenario_placement(s):
+    """At twice the scale on the 1280x1024 screen, under a window manager: a box
+    shown during start-up stands where the window will be (not in the screen's
+    corner), and the window, taller than the screen, keeps its title bar on it."""
+    check(shutil.which("openbox"), "openbox is missing (scripts/install-deps.sh installs it)")
+    start_window_manager(s)
+    screen = s.display.screen()
+    width, height = screen.width_in_pixels, screen.height_in_pixels
+    # A cursor file that is no picture: start-up reports it, before the
+    # window is shown.
+    (s.program_dir / "HAND-M.CUR").write_bytes(b"not a cursor")
+    env = dict(s.env, QT_SCALE_FACTOR="2")
+    log = open(s.root / "quelmora-0.log", "wb")
+    process = subprocess.Popen([str(s.program_dir / "quelmora")], env=env, cwd=s.home,
+                               stdout=log, stderr=subprocess.STDOUT)
+
+    def shown(name, size=None):
+        def find():
+            if process.poll() is not None:
+                raise Failure(f"the program ended with status {process.returncode}")
+            return next((w for w in s.windows(process.pid) if w.name == name
+                         and (size is None or (w.width, w.height) == size)), None)
+        return find
+    try:
+        box = wait_for("the start-up error box", shown("Application Error"))
+        left, top, right, bottom = frame_extents(s, box)
+        note(f"error box framed at {left},{top} to {right},{bottom}")
+        check(0 <= left and right <= width and 0 <= top and bottom <= height,
+              f"the error box is not wholly on the screen: {left},{top} to {right},{bottom}")
+        # Qt places a box before its frame is known, allowing 10 pixels (20
+        # at this scale) for the frame's border.
+        check(abs((left + right) / 2 - width / 2) <= 24,
+              f"the error box is not centred across the screen: {left} to {right}")
+        wait_for("the box to take the keyboard focus", lambda: s.focused() == box.id)
+        s.key("Return")
+
+        main = wait_for("the main window", shown(TITLE, (2 * WINDOW_SIZE[0], 2 * WINDOW_SIZE[1])))
+        left, top, right, bottom = frame_extents(s, main)
+        note(f"main window framed at {left},{top} to {right},{bottom}")
+        check(top >= 0, f"the title bar is above the screen: the frame starts at y = {top}")
+        check(main.y > top, "the window has no title bar")
+        check(0 <= left and right <= width,
+              f"the window is not across the screen: {left} to {right}")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        log.close()
+
+
 SCENARIOS = {
+    "placement": scenario_placement,
     "main_road": scenario_main_road,
     "drop": scenario_drop,
     "samples": scenario_samples,

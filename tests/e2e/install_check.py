@@ -4,11 +4,14 @@
     install_check.py --build-dir BUILD [--cmake CMAKE]
 
 Runs `cmake --install BUILD --prefix TMP` (TMP has a blank and shell
-characters in it), checks the program folder, the menu entry, the icon and the
-quelmora-scan link; reads two samples through the link; starts the program the
-way the desktop menu does, under Xvfb; then runs the uninstall target and
-checks that no file is left. The build's own install manifest is put back
-afterwards, so that a real install of this build can still be uninstalled.
+characters in it), checks the program folder, the menu entry, the icons, the
+manual pages, the AppStream file and the links on the PATH; reads two samples
+through the link; starts the program the way the desktop menu does, under
+Xvfb. Then a staged install of the same prefix (DESTDIR) and its uninstall:
+the staged tree goes, the real install stays. Then the uninstall target, after
+which neither a file nor a folder the install made is left. The build's own
+install records are put back afterwards, so that a real install of this build
+can still be uninstalled.
 """
 
 import argparse
@@ -74,22 +77,52 @@ def files_under(folder):
                   if p.is_file() or p.is_symlink())
 
 
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def expected_files():
+    return sorted(["bin/quelmora", "bin/quelmora-scan",
+                   "lib/quelmora/QRCode", "lib/quelmora/quelmora",
+                   "lib/quelmora/quelmora-scan", "lib/quelmora/quelmora-scan-worker",
+                   "lib/quelmora/drag.ico",
+                   "share/applications/quelmora.desktop",
+                   "share/icons/hicolor/scalable/apps/quelmora.svg",
+                   "share/man/man1/quelmora.1.gz", "share/man/man1/quelmora-scan.1.gz",
+                   "share/doc/quelmora/changelog.Debian.gz", "share/doc/quelmora/copyright",
+                   "share/metainfo/example.quelmora.Quelmora.metainfo.xml"]
+                  + [f"share/icons/hicolor/{n}x{n}/apps/quelmora.png" for n in ICON_SIZES]
+                  + [f"lib/quelmora/Samples/{name}" for name in SAMPLES])
+
+
+def check_staged_install(args, build, prefix, root):
+    """An install and uninstall under DESTDIR touch only the staged tree."""
+    stage = root / "stage"
+    live_before = files_under(prefix)
+    must_run([args.cmake, "--install", build, "--prefix", prefix],
+             env=dict(os.environ, DESTDIR=str(stage)))
+    staged_prefix = Path(str(stage) + str(prefix))
+    check_equal(files_under(staged_prefix), expected_files(), "files of the staged install")
+    status, output = run([args.cmake, "--build", build, "--target", "uninstall"])
+    check(status != 0 and b"DESTDIR" in output,
+          "an uninstall without the staged install's DESTDIR was not refused:\n"
+          + output.decode(errors="replace"))
+    check_equal(files_under(prefix), live_before, "the real install after a refused uninstall")
+    must_run([args.cmake, "--build", build, "--target", "uninstall"],
+             env=dict(os.environ, DESTDIR=str(stage)))
+    check(not stage.exists(), f"the staged uninstall left {files_under(stage)} in {stage}")
+    check_equal(files_under(prefix), live_before, "the real install after the staged uninstall")
+
+
 def check_installed(prefix, source_dir):
     program = prefix / "lib" / "quelmora"
-    expected = sorted(["bin/quelmora-scan",
-                       "lib/quelmora/QRCode", "lib/quelmora/quelmora",
-                       "lib/quelmora/quelmora-scan", "lib/quelmora/quelmora-scan-worker",
-                       "lib/quelmora/drag.ico",
-                       "share/applications/quelmora.desktop",
-                       "share/icons/hicolor/128x128/apps/quelmora.png"]
-                      + [f"lib/quelmora/Samples/{name}" for name in SAMPLES])
-    check_equal(files_under(prefix), expected, "installed files")
+    check_equal(files_under(prefix), expected_files(), "installed files")
     for name in ("quelmora", "QRCode", "quelmora-scan", "quelmora-scan-worker"):
         check(os.access(program / name, os.X_OK), f"{name} is not executable")
-    link = prefix / "bin" / "quelmora-scan"
-    check(link.is_symlink() and not os.path.isabs(os.readlink(link)),
-          "bin/quelmora-scan is not a relative link")
-    check_equal(link.resolve(), (program / "quelmora-scan").resolve(), "target of the link")
+    for name in ("quelmora", "quelmora-scan"):
+        link = prefix / "bin" / name
+        check(link.is_symlink() and not os.path.isabs(os.readlink(link)),
+              f"bin/{name} is not a relative link")
+        check_equal(link.resolve(), (program / name).resolve(), f"target of bin/{name}")
     for name in SAMPLES:
         check_equal((program / "Samples" / name).read_bytes(),
                     (source_dir / "Samples" / name).read_bytes(), f"installed sample {name}")
@@ -142,8 +175,8 @@ def main():
     root = Path(tempfile.mkdtemp(prefix="quelmora-install-"))
     prefix = root / "pre fix $`x"
     home = root / "home"
-    manifest = build / "install_manifest.txt"
-    saved_manifest = manifest.read_bytes() if manifest.exists() else None
+    records = [build / "install_files.txt", build / "install_created_folders.txt"]
+    saved = {r: r.read_bytes() if r.exists() else None for r in records}
     session = None
     ok = False
     try:
@@ -157,18 +190,23 @@ def main():
         session_args = argparse.Namespace(program_dir=str(prefix / "lib" / "quelmora"))
         session = e2e.Session("install", session_args)
         check_menu_start(exec_path(entry), session)
+        note("a staged install and uninstall (DESTDIR)")
+        live_records = {r: r.read_bytes() for r in records}
+        check_staged_install(args, build, prefix, root)
+        for record, content in live_records.items():
+            record.write_bytes(content)
         note("cmake --build --target uninstall")
         must_run([args.cmake, "--build", build, "--target", "uninstall"])
-        check_equal(files_under(prefix), [], "files left after uninstalling")
-        check(not (prefix / "lib" / "quelmora").exists(), "the program folder is left")
+        check(not prefix.exists(), f"the uninstall left {sorted(map(str, prefix.rglob('*')))}")
         ok = True
     except Failure as failure:
         print(f"FAIL install: {failure}")
     finally:
-        if saved_manifest is None:
-            manifest.unlink(missing_ok=True)
-        else:
-            manifest.write_bytes(saved_manifest)
+        for record, content in saved.items():
+            if content is None:
+                record.unlink(missing_ok=True)
+            else:
+                record.write_bytes(content)
         if session:
             session.close(keep=False)
     if ok:

@@ -20,43 +20,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import e2e  # noqa: E402
-from e2e import Failure, note, wait_for  # noqa: E402
+from e2e import Failure, frame_extents, note, start_window_manager  # noqa: E402
 
 MARGIN = 12
-
-
-def start_window_manager(session):
-    if not shutil.which("openbox"):
-        note("openbox is not installed: the screenshots have no title bars")
-        return
-    # Openbox draws the same buttons on every window; the program asks for no
-    # maximise button (as desktops that read its hints show it), so none is drawn.
-    command = ["openbox", "--sm-disable"]
-    system_config = Path("/etc/xdg/openbox/rc.xml")
-    if system_config.exists():
-        config = session.root / "openbox-rc.xml"
-        config.write_text(system_config.read_text().replace(
-            "<titleLayout>NLIMC</titleLayout>", "<titleLayout>NLIC</titleLayout>"))
-        command += ["--config-file", str(config)]
-    session.start_helper(command)
-    d = session.display
-    root = d.screen().root
-    wait_for("the window manager", lambda: root.get_full_property(
-        d.intern_atom("_NET_SUPPORTING_WM_CHECK"), e2e.Xatom.WINDOW))
-    # A calm grey behind the windows instead of black.
-    colormap = d.screen().default_colormap
-    root.change_attributes(background_pixel=colormap.alloc_color(0x8c00, 0x9600, 0xa000).pixel)
-    root.clear_area()
-    d.sync()
-
-
-def frame_extents(session, window):
-    d = session.display
-    xwindow = d.create_resource_object("window", window.id)
-    extents = xwindow.get_full_property(d.intern_atom("_NET_FRAME_EXTENTS"), e2e.Xatom.CARDINAL)
-    left, right, top, bottom = extents.value if extents else (0, 0, 0, 0)
-    return (window.x - left, window.y - top,
-            window.x + window.width + right, window.y + window.height + bottom)
 
 
 def shoot(session, app, path):

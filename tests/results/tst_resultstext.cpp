@@ -1,4 +1,5 @@
 #include "AppError.h"
+#include "FileSizeLimit.h"
 #include "LocationTags.h"
 #include "ResultsForm.h"
 #include "TestEnvironment.h"
@@ -9,8 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -27,30 +26,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
         qFatal("cannot write fixture %s", qPrintable(path));
 }
 
-// Holds the process's file-size limit low for one test, so that a write
-// fails part-way as on a full disk (for root too). SIGXFSZ would end the
-// process; ignored, the write fails with EFBIG instead.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 } // namespace
 
 class TestResultsText : public QObject

@@ -1,4 +1,5 @@
 #include "AppError.h"
+#include "FileSizeLimit.h"
 #include "LocationTags.h"
 #include "ResultsForm.h"
 #include "TestEnvironment.h"
@@ -10,8 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -29,31 +28,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
         qFatal("cannot write fixture %s", qPrintable(path));
 }
 
-// Holds the process's file-size limit low, so writes fail as on a full disk
-// (for root too). SIGXFSZ is ignored: the write fails with EFBIG instead.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 // A small tmpfs, mounted for one test (root only).
 class SmallFileSystem

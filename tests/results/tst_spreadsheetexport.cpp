@@ -36,6 +36,20 @@ widths = {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth}
 print(json.dumps({"cells": cells, "widths": widths}))
 )";
 
+// Prints the texts of the shared-string table, decoded by the file format's
+// rule: each "_xHHHH_" stands for the character HHHH, read from left to
+// right ("_x005F_" is the underscore itself).
+const char* DecodeSharedStrings =
+    "import json, re, sys, zipfile\n"
+    "import xml.etree.ElementTree as ET\n"
+    "ns = \"{http://schemas.openxmlformats.org/spreadsheetml/2006/main}\"\n"
+    "table = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read(\"xl/sharedStrings.xml\"))\n"
+    "texts = [\"\".join(t.text or \"\" for t in si.iter(ns + \"t\")) for si in table.iter(ns + "
+    "\"si\")]\n"
+    "decode = lambda text: re.sub(\"_x([0-9A-Fa-f]{4})_\", lambda m: chr(int(m.group(1), 16)), "
+    "text)\n"
+    "print(json.dumps([decode(text) for text in texts]))\n";
+
 enum class Breakage { DocumentsIsAFile, TextTooLongForACell, ListEmptiedMeanwhile };
 } // namespace
 Q_DECLARE_METATYPE(Breakage)
@@ -318,6 +332,36 @@ private slots:
         QVERIFY(QDir(documents()).entryList(QDir::Files).isEmpty());
         QTest::qWait(200);
         QVERIFY(!QFile::exists(record()));
+    }
+
+    // Texts that look like the file format's escapes arrive as they were
+    // written, in the format's own reading and in openpyxl's.
+    void escapeLookalikesArriveUnchanged()
+    {
+        const QStringList texts = {
+            "lit _x0041_ end", "_x005F_",       "_x0041_x0042_", "a_x00e9_b_X0041_",
+            "__x004a__x0g1_",  "ctrl \x01 end", "_x0041"};
+        QVERIFY(QDir().mkpath(documents()));
+        SpreadsheetWorksheet sheet;
+        for (int i = 0; i < texts.size(); ++i)
+            sheet.setCells(i + 1, 1, texts.at(i));
+        const QString written =
+            WriteNewWorkbookFile(sheet, documents(), QDateTime::currentDateTime());
+
+        QProcess reader;
+        reader.start(python, {QStringLiteral("-c"), QLatin1String(DecodeSharedStrings), written});
+        QVERIFY(reader.waitForFinished(60000) && reader.exitCode() == 0);
+        QStringList shared;
+        for (const QJsonValue& text :
+             QJsonDocument::fromJson(reader.readAllStandardOutput()).array())
+            shared << text.toString();
+        shared.sort();
+        QStringList expected = texts;
+        expected.sort();
+        QCOMPARE(shared, expected);
+
+        const QJsonArray cells = readWorkbook(written).value("cells").toArray();
+        QCOMPARE(cells.first().toArray().at(2).toString(), texts.first());
     }
 
     void neverReplacesAnExistingWorkbook()

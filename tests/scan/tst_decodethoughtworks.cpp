@@ -150,8 +150,9 @@ private slots:
     }
 
     // No folder of its own can be made, neither in TEMP nor in the per-user
-    // folder: reported once, at 100, and the reader is not run.
-    void noWorkingFolderIsReportedAt100()
+    // folder: the reader is not run, and no box repeats for every image what
+    // the scan reported once where it writes the barcode tool.
+    void noWorkingFolderRunsNothing()
     {
         QTemporaryDir program;
         placeRecordingReader(program.path());
@@ -167,10 +168,7 @@ private slots:
         QCOMPARE(DecodeThoughtWorks(f.form, "/images/x.png"), QString());
         QFile::remove(perUser);
         qunsetenv("TEMP");
-        QCOMPARE(f.ui.boxes.size(), 1);
-        QVERIFY(f.ui.boxes[0].text.contains(
-            "\r\nin Tavrino2021/08/31.Form1.DecodeThoughtWorks at line 100\r\r"));
-        QCOMPARE(f.ui.boxes[0].style, 48);
+        QCOMPARE(f.ui.boxes.size(), 0);
         QVERIFY(!QFile::exists(program.filePath("args.bin")));
     }
 };

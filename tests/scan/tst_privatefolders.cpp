@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -104,17 +106,97 @@ private slots:
         QTRY_COMPARE(entriesOf(TempFolder()), QStringList());
     }
 
+    // The issue as met: a scan killed while the reader reads a slow image,
+    // then another scan. The first scan's reader, still running, writes its
+    // text late; the second scan's image (noise) must not get it.
+    void killedScanGivesNothingToTheNext()
+    {
+        const QString program = work.filePath("scan program");
+        QVERIFY(QDir().mkdir(program));
+        QVERIFY(QFile::copy(QUELMORA_PROGRAM_DIR "/quelmora-scan", program + "/quelmora-scan"));
+        const QString started = work.filePath("first read started");
+        writeFile(program + "/QRCode",
+                  "#!/bin/sh\n"
+                  "case \"$2\" in\n"
+                  "*first.png) : > '" +
+                      QFile::encodeName(started) +
+                      "'; sleep 1; printf 'text of the first image' > Result.dec; exit 0 ;;\n"
+                      "*) sleep 2; exit 1 ;;\n"
+                      "esac\n",
+                  0700);
+        QImage noise(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                noise.setPixel(x, y, (x * 7 + y * 13) % 5 ? 0xffffffu : 0xff000000u);
+        const QString first = work.filePath("first.png");
+        const QString second = work.filePath("noise.png");
+        QVERIFY(noise.save(first) && noise.save(second));
+        const QString temp = work.filePath("scan temp");
+        QVERIFY(QDir().mkdir(temp));
+        ::chmod(QFile::encodeName(temp).constData(), 0700);
+        qputenv("TEMP", QFile::encodeName(temp));
+
+        QProcess killed;
+        killed.start(program + "/quelmora-scan", {first});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 20000);
+        killed.kill();
+        QVERIFY(killed.waitForFinished());
+
+        QProcess next;
+        next.start(program + "/quelmora-scan", {second});
+        QVERIFY(next.waitForFinished(60000));
+        const QString rows = QString::fromUtf8(next.readAllStandardOutput());
+        QVERIFY2(rows.contains(second + "\tUnable to decode"), qPrintable(rows));
+        QVERIFY2(!rows.contains("text of the first image"), qPrintable(rows));
+        QCOMPARE(entriesOf(program), QStringList({"QRCode", "quelmora-scan"}));
+    }
+
+    // A program folder the user cannot write (a system-wide install): the
+    // reader still gives its text, since it writes only in its own folder.
+    // Runs as an ordinary user, for whom permissions hold.
+    void programFolderNeedNotBeWritable()
+    {
+        const QString program = work.filePath("installed");
+        QVERIFY(QDir().mkdir(program));
+        QVERIFY(QFile::copy(QUELMORA_PROGRAM_DIR "/QRCode", program + "/QRCode"));
+        const QString image = qrImage("from a system install", true);
+        const QString temp = work.filePath("user temp");
+        QVERIFY(QDir().mkdir(temp));
+        if (OtherUser::available())
+            QVERIFY(OtherUser::give(temp));
+        ::chmod(QFile::encodeName(temp).constData(), 0700);
+        ::chmod(QFile::encodeName(program).constData(), 0555);
+        ::chmod(QFile::encodeName(image).constData(), 0644);
+        ::chmod(QFile::encodeName(work.path()).constData(), 0711);
+        qputenv("TEMP", QFile::encodeName(temp));
+        SetProgramFolder(program);
+
+        const QByteArray answer = RunInChild(
+            [&] {
+                FakeForm<> f;
+                const QString text = DecodeThoughtWorks(f.form, image);
+                return (text + "|" + f.ui.boxTexts().join(",")).toUtf8();
+            },
+            true);
+        ::chmod(QFile::encodeName(program).constData(), 0755);
+        QCOMPARE(answer, QByteArray("from a system install|"));
+        QCOMPARE(entriesOf(program), QStringList{"QRCode"});
+    }
+
     // A relative TEMP holds for the whole scan, also after images that
-    // needed the reader: the program's current folder never changes.
+    // needed the reader: the program's current folder never changes. A
+    // relative image path reaches the reader as the same file.
     void relativeTempThroughAScan()
     {
         QVERIFY(QDir::setCurrent(work.path()));
         QVERIFY(QDir().mkdir("relative temp"));
         ::chmod("relative temp", 0700);
         qputenv("TEMP", "relative temp");
+        const QString relativeImage = QFileInfo(qrImage("relative name", true)).fileName();
         scanDecodesAll({{qrImage("only the reader", true), "only the reader"},
                         {qrImage("barcode tool", false), "barcode tool "},
-                        {qrImage("reader again", true), "reader again"}});
+                        {qrImage("reader again", true), "reader again"},
+                        {relativeImage, "relative name"}});
         QCOMPARE(QDir::currentPath(), work.path());
         QCOMPARE(entriesOf("relative temp"), QStringList());
     }
@@ -155,6 +237,45 @@ private slots:
         QCOMPARE(entriesOf(shared), before);
         if (taken == "other's")
             QCOMPARE(entriesOf(name), QStringList());
+    }
+
+    // Not even the per-user folder can be had: the scan says so once, where
+    // it writes the barcode tool, and every image gets its row.
+    void noFolderAtAllIsReportedOnce()
+    {
+        const QString shared = work.filePath(QString("shared%1").arg(++count));
+        QVERIFY(QDir().mkdir(shared));
+        QVERIFY(QFile::link(work.path(), shared + "/quelmora-" + QString::number(::getuid())));
+        ::chmod(QFile::encodeName(shared).constData(), 01777);
+        qputenv("TEMP", QFile::encodeName(shared));
+        const QString perUser =
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/tmp";
+        QDir(perUser).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(perUser).path()));
+        QVERIFY(QFile::link(work.path(), perUser));
+        QVERIFY(QDir::setCurrent(work.path()));
+        const QStringList before = entriesOf(work.path());
+
+        SetProgramFolder(QStringLiteral(QUELMORA_PROGRAM_DIR));
+        FakeForm<> f;
+        for (int i = 0; i < 3; ++i)
+            f.images.append(qrImage(QString("image %1").arg(i), i % 2));
+        ScanRun run;
+        run.PushButton2_Click(f.form);
+        QFile::remove(perUser);
+
+        QVERIFY2(f.ui.boxes.size() == 2, qPrintable(f.ui.boxTexts().join("\n---\n")));
+        QVERIFY2(f.ui.boxes[0].text.startsWith("Unsafe temporary folder '" + perUser +
+                                               "': a symbolic link\r\n"
+                                               "in Tavrino2021/08/31.Form1.PushButton2_Click "
+                                               "at line 108\r\r"),
+                 qPrintable(f.ui.boxes[0].text));
+        QCOMPARE(f.ui.boxes[1].text, QString("Done."));
+        QCOMPARE(f.results.rowCount(), 3);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(f.results.cell(i, 2).startsWith("Unable to decode"));
+        // Nothing was written where the program happened to be.
+        QCOMPARE(entriesOf(work.path()).size(), before.size() + 3);
     }
 };
 
