@@ -136,14 +136,15 @@ private slots:
         ::chmod(QFile::encodeName(temp).constData(), 0700);
         qputenv("TEMP", QFile::encodeName(temp));
 
+        // The window's scan run, which starts the QRCode of its folder.
         QProcess killed;
-        killed.start(program + "/quelmora-scan", {first});
+        killed.start(program + "/quelmora-scan", {"--per-image-tools", first});
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 20000);
         killed.kill();
         QVERIFY(killed.waitForFinished());
 
         QProcess next;
-        next.start(program + "/quelmora-scan", {second});
+        next.start(program + "/quelmora-scan", {"--per-image-tools", second});
         QVERIFY(next.waitForFinished(60000));
         const QString rows = QString::fromUtf8(next.readAllStandardOutput());
         QVERIFY2(rows.contains(second + "\tUnable to decode"), qPrintable(rows));
