@@ -45,8 +45,8 @@ def main():
     parser.add_argument("commands", nargs="+")
     args = parser.parse_args()
     names, argvs = [], []
-    for spec in args.commands:
-        name, command = spec.split("=", 1)
+    for entry in args.commands:
+        name, command = entry.split("=", 1)
         argv = command.split()
         if not os.path.isabs(argv[0]):
             argv[0] = next(os.path.join(d, argv[0]) for d in os.environ["PATH"].split(":")
