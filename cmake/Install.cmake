@@ -6,6 +6,7 @@ if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
 endif()
 
 set(QUELMORA_INSTALL_PROGRAM_DIR "lib/quelmora")
+set(QUELMORA_VERSION "${PROJECT_VERSION}") # for the files stamped below
 set(QUELMORA_ICON_SIZES 16 22 24 32 48 64 128 256)
 
 # Before anything is written: note the folders this install creates, so that
@@ -14,7 +15,8 @@ install(CODE "
   set(QUELMORA_RECORDS_DIR \"${CMAKE_BINARY_DIR}\")
   set(QUELMORA_INSTALL_FOLDERS
     \"${QUELMORA_INSTALL_PROGRAM_DIR}/Samples\" bin share/applications share/metainfo
-    share/man/man1 share/doc/quelmora share/icons/hicolor/scalable/apps)
+    share/man/man1 share/doc/quelmora share/lintian/overrides
+    share/icons/hicolor/scalable/apps)
   foreach(size IN ITEMS ${QUELMORA_ICON_SIZES})
     list(APPEND QUELMORA_INSTALL_FOLDERS \"share/icons/hicolor/\${size}x\${size}/apps\")
   endforeach()
@@ -66,7 +68,6 @@ add_custom_target(quelmora_man_pages ALL DEPENDS ${man_pages})
 install(FILES ${man_pages} DESTINATION share/man/man1)
 
 # The AppStream description of the program, for software centres.
-set(QUELMORA_VERSION "${PROJECT_VERSION}")
 configure_file("${PROJECT_SOURCE_DIR}/packaging/quelmora.metainfo.xml"
   "${CMAKE_BINARY_DIR}/packaging/example.quelmora.Quelmora.metainfo.xml" @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/packaging/example.quelmora.Quelmora.metainfo.xml"

@@ -26,10 +26,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries the programs link, found by dpkg-shlibdeps; and what they load
-# by name at run time, which it cannot see: Qt's X11 platform plugin and its
-# WebP and TIFF image plugins.
+# by name at run time, which it cannot see: Qt's X11 platform plugin for the
+# window, and libtiff, which the decoders open only when a TIFF comes
+# (src/decoders/TiffFormat.cpp; 4.5.0 brought the open options they use).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libtiff6 (>= 4.5.0)")
 # The barcode tool travels inside the window program as a resource and is
 # written out for each scan, so dpkg-shlibdeps never sees it: its libraries
 # are added when packaging (cmake/PackageToolDepends.cmake).
@@ -49,5 +50,8 @@ add_custom_command(OUTPUT "${doc_dir}/changelog.Debian.gz"
 add_custom_target(quelmora_package_docs ALL DEPENDS "${doc_dir}/changelog.Debian.gz")
 install(FILES "${doc_dir}/changelog.Debian.gz" "${PROJECT_SOURCE_DIR}/packaging/copyright"
   DESTINATION share/doc/quelmora)
+# Deliberate choices lintian would call faults, each with its reason.
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides"
+  DESTINATION share/lintian/overrides RENAME quelmora)
 
 include(CPack)

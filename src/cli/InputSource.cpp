@@ -83,8 +83,11 @@ InputSource::InputSource(const ScanOptions& options, UiServices& ui, MessageChan
             ++m_failures;
             continue;
         }
-        const QByteArray givenFolder =
-            input.value.endsWith('/') ? input.value.chopped(1) : input.value;
+        QByteArray givenFolder = input.value;
+        while (givenFolder.endsWith('/'))
+            givenFolder.chop(1);
+        // What follows the folder in each file's path, from its "/" on.
+        const int folderLength = path == "/" ? 0 : path.size();
         for (const QString& file : found.entries()) {
             const int slash = int(file.lastIndexOf(QLatin1Char('/')));
             const QString name = file.mid(slash + 1);
@@ -94,7 +97,7 @@ InputSource::InputSource(const ScanOptions& options, UiServices& ui, MessageChan
             if (!wanted)
                 continue;
             const QByteArray filePath = QFile::encodeName(file);
-            source.items << InputItem{givenFolder + filePath.mid(path.size()), filePath};
+            source.items << InputItem{givenFolder + filePath.mid(folderLength), filePath};
         }
         if (source.items.isEmpty())
             messages.error(QStringLiteral("%1 in '%2' or its subfolders")

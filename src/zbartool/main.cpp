@@ -6,6 +6,7 @@
 #include "ImageDecoders.h"
 #include "ToolLimits.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>

@@ -15,7 +15,9 @@ can still be uninstalled.
 """
 
 import argparse
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -89,6 +91,7 @@ def expected_files():
                    "share/icons/hicolor/scalable/apps/quelmora.svg",
                    "share/man/man1/quelmora.1.gz", "share/man/man1/quelmora-scan.1.gz",
                    "share/doc/quelmora/changelog.Debian.gz", "share/doc/quelmora/copyright",
+                   "share/lintian/overrides/quelmora",
                    "share/metainfo/example.quelmora.Quelmora.metainfo.xml"]
                   + [f"share/icons/hicolor/{n}x{n}/apps/quelmora.png" for n in ICON_SIZES]
                   + [f"lib/quelmora/Samples/{name}" for name in SAMPLES])
@@ -113,7 +116,7 @@ def check_staged_install(args, build, prefix, root):
     check_equal(files_under(prefix), live_before, "the real install after the staged uninstall")
 
 
-def check_installed(prefix, source_dir):
+def check_installed(prefix, source_dir, build):
     program = prefix / "lib" / "quelmora"
     check_equal(files_under(prefix), expected_files(), "installed files")
     for name in ("quelmora", "QRCode", "quelmora-scan", "quelmora-scan-worker"):
@@ -126,6 +129,16 @@ def check_installed(prefix, source_dir):
     for name in SAMPLES:
         check_equal((program / "Samples" / name).read_bytes(),
                     (source_dir / "Samples" / name).read_bytes(), f"installed sample {name}")
+
+    # The pages and the AppStream file carry the version of the build.
+    version = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.+)$",
+                        (build / "CMakeCache.txt").read_text(), re.M).group(1)
+    for page in ("quelmora", "quelmora-scan"):
+        roff = gzip.decompress((prefix / "share/man/man1" / f"{page}.1.gz").read_bytes())
+        check(f'"Quelmora {version}"'.encode() in roff.split(b"\n")[0],
+              f"{page}(1) does not name version {version}")
+    metainfo = (prefix / "share/metainfo/example.quelmora.Quelmora.metainfo.xml").read_text()
+    check(f'<release version="{version}"' in metainfo, f"the metainfo does not name {version}")
 
     entry = prefix / "share" / "applications" / "quelmora.desktop"
     check_equal(exec_path(entry), str(program / "quelmora"), "program named by the menu entry")
@@ -183,7 +196,7 @@ def main():
         note(f"cmake --install {build} --prefix '{prefix}'")
         must_run([args.cmake, "--install", build, "--prefix", prefix],
                  env=dict(os.environ, HOME=str(home)))
-        entry = check_installed(prefix, source_dir)
+        entry = check_installed(prefix, source_dir, build)
         note("quelmora-scan through bin/quelmora-scan")
         check_scan_through_link(prefix, home, source_dir)
         note("the menu entry's program under Xvfb")

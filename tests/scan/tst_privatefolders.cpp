@@ -136,6 +136,7 @@ private slots:
         ::chmod(QFile::encodeName(temp).constData(), 0700);
         qputenv("TEMP", QFile::encodeName(temp));
 
+        // The window's scan run, which starts the QRCode of its folder.
         QProcess killed;
         killed.start(program + "/quelmora-scan", {"--per-image-tools", first});
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 20000);

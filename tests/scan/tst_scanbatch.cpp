@@ -518,6 +518,27 @@ private slots:
         QVERIFY(::lstat(fifo.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
     }
 
+    // --per-image-tools: what the window's decoder methods say of a tool that
+    // did not end well reaches standard error, and the status says it.
+    void perImageToolsSaysWhatHappened()
+    {
+        const QString program = temp->filePath("program");
+        QVERIFY(QDir().mkdir(program));
+        QVERIFY(QFile::copy(QUELMORA_PROGRAM_DIR "/quelmora-scan", program + "/quelmora-scan"));
+        writeBytes(QFile::encodeName(program + "/QRCode"), "#!/bin/sh\nkill -9 $$\n");
+        QFile::setPermissions(program + "/QRCode", QFile::ReadOwner | QFile::ExeOwner);
+        QProcess process;
+        process.setWorkingDirectory(dir);
+        process.start(program + "/quelmora-scan", {"--per-image-tools", "reader.png"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 5);
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.contains(QFile::encodeName(image("reader.png")) +
+                              ": the QR reader was ended by signal 9"),
+                 err);
+        QVERIFY(process.readAllStandardOutput().contains("\t" + Hint + "\t"));
+    }
+
     // The window's error reports in --per-image-tools mode change the status.
     void errorReportsGiveNonZeroStatus()
     {
