@@ -9,6 +9,7 @@
 // than stalling the batch or the machine.
 
 #include "ImageDecoders.h"
+#include "ToolLimits.h"
 #include "WorkerProtocol.h"
 
 #include <cerrno>
@@ -77,7 +78,7 @@ void SetWorkerLimits()
 {
     struct rlimit limit {
     };
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 &&
+    if (!AddressSanitizerBuild() && ::getrlimit(RLIMIT_AS, &limit) == 0 &&
         (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > AddressSpaceLimit)) {
         limit.rlim_cur = AddressSpaceLimit;
         ::setrlimit(RLIMIT_AS, &limit);

@@ -33,6 +33,8 @@ void Lower(int resource, rlim_t soft, rlim_t hard)
     (void)::setrlimit(resource, &wanted);
 }
 
+} // namespace
+
 bool AddressSanitizerBuild()
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -47,8 +49,6 @@ bool AddressSanitizerBuild()
     return false;
 #endif
 }
-
-} // namespace
 
 void ApplyToolLimits(int cpuExitStatus)
 {

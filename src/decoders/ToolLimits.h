@@ -9,3 +9,7 @@ void ApplyToolLimits(int cpuExitStatus);
 
 constexpr long ToolCpuSeconds = 60;
 constexpr long long ToolAddressSpaceBytes = 3LL * 1024 * 1024 * 1024;
+
+// True in a build with AddressSanitizer, which reserves terabytes of address
+// space up front: an address-space limit would stop such a process at once.
+bool AddressSanitizerBuild();
