@@ -1,7 +1,7 @@
 #!/bin/bash
 # Scan speed: the window's scan run (quelmora-scan --per-image-tools) over 200
-# generated QR images
-# against two shell loops without the program, in turns in one run:
+# generated QR images against two shell loops without the program, in turns
+# in one run:
 #  - "zbarimg loop": per image, write the same kind of zbar.sh, run it with
 #    Debian's zbarimg, read Result.dec;
 #  - "today's pair": the same, and when zbar reads nothing, today's QRCode
