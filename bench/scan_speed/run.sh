@@ -1,6 +1,7 @@
 #!/bin/bash
-# Scan speed: the scan run (quelmora-scan) over 200 generated QR images
-# against two shell loops without the program, in turns in one run:
+# Scan speed: the window's scan run (quelmora-scan --per-image-tools) over 200
+# generated QR images against two shell loops without the program, in turns
+# in one run:
 #  - "zbarimg loop": per image, write the same kind of zbar.sh, run it with
 #    Debian's zbarimg, read Result.dec;
 #  - "today's pair": the same, and when zbar reads nothing, today's QRCode
@@ -40,7 +41,10 @@ now() { date +%s%N; }
 div() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", a / b }'; }
 
 run_program() {
-  TEMP="$work/temp-program" "$program/quelmora-scan" "$images" -o "$work/program.txt" || true
+  # --per-image-tools: the window's scan run (a barcode tool and a reader
+  # process per image), not the batch engine (bench/cli_throughput).
+  TEMP="$work/temp-program" "$program/quelmora-scan" --per-image-tools "$images" \
+    -o "$work/program.txt" || true
 }
 
 # Single quotes around a path, a quote inside as '\'' (no process started).

@@ -40,6 +40,8 @@ private slots:
     void toolsAndLibraryAgree_data();
     void toolsAndLibraryAgree();
     void repeatedCallsKeepNothingBetweenImages();
+    void textModeConvertsAsZbarimgDoes_data();
+    void textModeConvertsAsZbarimgDoes();
     void readerTurnsAJpegAsItsExifSays();
     void barcodeToolReportsAFailedWrite();
     void readerLeavesNoResultWhenWritingFails();
@@ -161,6 +163,37 @@ void TestImageDecoders::repeatedCallsKeepNothingBetweenImages()
             QCOMPARE(r.status, reader[i].status);
             QCOMPARE(r.text, reader[i].text);
         }
+}
+
+void TestImageDecoders::textModeConvertsAsZbarimgDoes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("Latin-1 bytes")
+        << QByteArray("caf\xe9 cr\xe8me") << "-8" << QByteArray("caf\xc3\xa9 cr\xc3\xa8me");
+    QTest::newRow("Shift_JIS kanji") << QByteArray("\x93\xfa\x96\x7b\x8c\xea") << "-k"
+                                     << QByteArray("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e");
+}
+
+void TestImageDecoders::textModeConvertsAsZbarimgDoes()
+{
+    // Without qrcode.binary zbar converts the text itself, through the
+    // converters it opens only when it needs them.
+    QFETCH(QByteArray, data);
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, utf8);
+    const QString path = m_images.filePath(QStringLiteral("text mode %1.png").arg(mode));
+    QVERIFY(Make(QStringLiteral("qrencode"), {mode, QStringLiteral("-o"), path}, data));
+    const Outcome debian = RunProgram(QStringLiteral("/usr/bin/zbarimg"),
+                                      {QStringLiteral("--nodbus"), path}, QDir::tempPath());
+    const Outcome tool = RunProgram(QStringLiteral(QUELMORA_BARCODE_TOOL),
+                                    {QStringLiteral("--nodbus"), path}, QDir::tempPath());
+    QCOMPARE(debian.out, QByteArray("QR-Code:") + utf8 + '\n');
+    QCOMPARE(tool.out, debian.out);
+    const decoders::ZbarAnswer answer =
+        decoders::ScanWithZbar(QFile::encodeName(path).toStdString(), {});
+    QCOMPARE(QByteArray::fromStdString(answer.output), debian.out);
 }
 
 void TestImageDecoders::readerTurnsAJpegAsItsExifSays()
