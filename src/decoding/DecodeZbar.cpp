@@ -15,9 +15,10 @@
 
 namespace
 {
-// --nodbus: Debian's zbarimg would otherwise announce every decoded text on
-// the system bus. -Sqrcode.binary: QR data comes as raw bytes, and we choose
-// the character set ourselves (the tool's own guess garbles accented text).
+// --nodbus: our tool never uses D-Bus, but any zbarimg put in its place would
+// otherwise announce every decoded text on the system bus. -Sqrcode.binary: QR
+// data comes as raw bytes, and we choose the character set ourselves (zbar's
+// own guess garbles accented text).
 const QString ToolOptions = QStringLiteral(" --nodbus -Sqrcode.binary ");
 
 // A path in the temporary folder, which is read anew for every path.
