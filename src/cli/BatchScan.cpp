@@ -66,21 +66,6 @@ private:
     MessageChannel& m_messages;
 };
 
-bool SendAll(int fd, const std::string& bytes)
-{
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= size_t(n);
-    }
-    return true;
-}
 } // namespace
 
 class BatchEngine::Engine
@@ -251,7 +236,7 @@ bool BatchEngine::Engine::dispatch(Worker& worker, Task task)
         return false;
     }
     const std::string request = char(task.step) + task.item.path.toStdString();
-    if (!SendAll(worker.toWorker, WorkerProtocol::Frame(request))) {
+    if (!WorkerProtocol::WriteAll(worker.toWorker, WorkerProtocol::Frame(request))) {
         // Gone: its end is noticed when its output ends; this one waits.
         m_retries.push_front(std::move(task));
         if (!worker.busy()) {

@@ -27,22 +27,6 @@ namespace
 // a backstop only.
 constexpr rlim_t AddressSpaceLimit = rlim_t(4) << 30;
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= size_t(n);
-    }
-    return true;
-}
-
 // Reads one request frame; false at the end of input.
 bool ReadRequest(std::string& buffer, std::string& payload)
 {
@@ -130,14 +114,14 @@ bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int
 {
     const std::string reason = UnreadableReason(path);
     if (!reason.empty())
-        return WriteAll(replies, WorkerProtocol::Frame("U" + reason));
+        return WorkerProtocol::WriteAll(replies, WorkerProtocol::Frame("U" + reason));
     if (step == WorkerProtocol::Both) {
         LimitProcessorTimeFromNow(limitSeconds);
         InjectFault(step, path);
         const decoders::ZbarAnswer zbar = decoders::ScanWithZbar(path);
         std::string reply("Z");
         WorkerProtocol::AppendInt(reply, zbar.status);
-        if (!WriteAll(replies, WorkerProtocol::Frame(reply + zbar.output)))
+        if (!WorkerProtocol::WriteAll(replies, WorkerProtocol::Frame(reply + zbar.output)))
             return false;
         if (!zbar.output.empty())
             return true;
@@ -148,7 +132,8 @@ bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int
     std::string reply("R");
     WorkerProtocol::AppendInt(reply, answer.status);
     WorkerProtocol::AppendInt(reply, int32_t(answer.text.size()));
-    return WriteAll(replies, WorkerProtocol::Frame(reply + answer.text + answer.error));
+    return WorkerProtocol::WriteAll(replies,
+                                    WorkerProtocol::Frame(reply + answer.text + answer.error));
 }
 } // namespace
 

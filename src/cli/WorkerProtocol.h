@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
+#include <unistd.h>
 
 // The pipe protocol between quelmora-scan and its decoding workers
 // (quelmora-scan-worker, beside it). Every message is a frame: a 32-bit
@@ -56,6 +58,24 @@ inline bool TakeFrame(std::string& buffer, std::string& payload)
         return false;
     payload.assign(buffer, 4, size_t(length));
     buffer.erase(0, 4 + size_t(length));
+    return true;
+}
+
+// Writes all of bytes to a pipe, on through interrupted writes; false when
+// the other end is gone or the write fails.
+inline bool WriteAll(int fd, const std::string& bytes)
+{
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= size_t(n);
+    }
     return true;
 }
 } // namespace WorkerProtocol

@@ -4,6 +4,7 @@
 #include "OtherUser.h"
 #include "ProgramPaths.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "ToolTrouble.h"
 #include "decoding/BarcodeToolFiles.h"
 #include "decoding/CustomResource.h"
@@ -25,21 +26,6 @@ struct TroubleLog : ToolTrouble {
         lines << imagePath + ": " + what;
     }
 };
-
-void writeFile(const QString& path, const QByteArray& bytes, int mode = 0600)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    file.close();
-    ::chmod(QFile::encodeName(path).constData(), mode);
-}
-
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
 
 } // namespace
 

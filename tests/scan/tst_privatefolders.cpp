@@ -2,6 +2,7 @@
 #include "OtherUser.h"
 #include "ProgramPaths.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "decoding/DecoderMethods.h"
 #include "decoding/ScanRun.h"
 
@@ -14,24 +15,6 @@
 #include <QTest>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace
-{
-void writeFile(const QString& path, const QByteArray& bytes, int mode = 0600)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    file.close();
-    ::chmod(QFile::encodeName(path).constData(), mode);
-}
-
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
-} // namespace
 
 // Where the decoders' working files lie: each reader call in a folder of its
 // own, the program's own current folder never changed, and never a folder
