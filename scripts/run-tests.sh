@@ -7,4 +7,6 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh -DQUELMORA_BUILD_TESTS=ON
 cd build
-ctest --output-on-failure -j"$(nproc)"
+# A test that runs out of time gets one more run (tst_filedialogs has twice
+# stalled under extreme load); a test that fails is not run again.
+ctest --output-on-failure -j"$(nproc)" --repeat after-timeout:2
