@@ -71,6 +71,18 @@ protected:
     {
         m_error = QStringLiteral("Cannot write %1: %2").arg(m_name, SystemError(error));
     }
+    // Closes the descriptor once; a failed close (a late write error on some
+    // file systems) is a failed write.
+    bool closeDescriptor()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) {
+            fail(errno);
+            return false;
+        }
+        return true;
+    }
 
     int m_fd;
     QString m_name;
@@ -90,19 +102,12 @@ class DirectTarget : public DescriptorTarget
 {
 public:
     DirectTarget(int fd, const QByteArray& path) : DescriptorTarget(fd, "'" + Shown(path) + "'") {}
-    ~DirectTarget() override { ::close(m_fd); }
-    bool finish() override
+    ~DirectTarget() override
     {
-        if (!flushBuffer())
-            return false;
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0) {
-            fail(errno);
-            return false;
-        }
-        return true;
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
+    bool finish() override { return flushBuffer() && closeDescriptor(); }
     void abandon() override {}
 };
 
@@ -138,12 +143,8 @@ public:
             fail(errno);
             return false;
         }
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0) {
-            fail(errno);
+        if (!closeDescriptor())
             return false;
-        }
         if (::rename(m_temporary.constData(), m_target.constData()) != 0) {
             fail(errno);
             return false;

@@ -3,6 +3,7 @@
 #include "LocationTags.h"
 #include "ResultsForm.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "results/ResultsButtons.h"
 #include "results/ResultsText.h"
 
@@ -10,23 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace
-{
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture %s", qPrintable(path));
-}
-
-} // namespace
 
 class TestResultsText : public QObject
 {

@@ -3,6 +3,7 @@
 #include "LocationTags.h"
 #include "ResultsForm.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "results/ResultsButtons.h"
 #include "results/SafeFileReplace.h"
 
@@ -15,20 +16,6 @@
 
 namespace
 {
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write fixture %s", qPrintable(path));
-}
-
-
 // A small tmpfs, mounted for one test (root only).
 class SmallFileSystem
 {

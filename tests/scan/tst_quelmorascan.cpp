@@ -1,19 +1,11 @@
 #include "ScanFixture.h"
+#include "ScanOutcome.h"
 #include "TestEnvironment.h"
 
 #include <QProcess>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace
-{
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-} // namespace
 
 // quelmora-scan as a user runs it: real tools, real images, real files.
 class TestQuelmoraScan : public QObject
@@ -35,13 +27,7 @@ class TestQuelmoraScan : public QObject
         process.setArguments(arguments);
         process.setWorkingDirectory(workingFolder.isEmpty() ? images->path() : workingFolder);
         process.start();
-        Outcome outcome;
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return outcome;
-        outcome.exitCode = process.exitCode();
-        outcome.out = process.readAllStandardOutput();
-        outcome.err = process.readAllStandardError();
-        return outcome;
+        return WaitForOutcome(process);
     }
 
     static QByteArray layout(const QList<QStringList>& rows)

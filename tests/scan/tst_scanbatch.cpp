@@ -1,6 +1,7 @@
 // quelmora-scan's batch engine as scripts use it: real decoders, real images
 // made here with qrencode and ImageMagick, real files, FIFOs and terminals.
 
+#include "ScanOutcome.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -23,12 +24,6 @@ namespace
 {
 const QByteArray Hint = "Unable to decode (Hint: check the quality of the image against the "
                         "images found behind the 'Load Sample' button.";
-
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 void runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {})
 {
@@ -100,13 +95,7 @@ class TestScanBatch : public QObject
         process.start();
         process.write(input);
         process.closeWriteChannel();
-        Outcome outcome;
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return outcome;
-        outcome.exitCode = process.exitCode();
-        outcome.out = process.readAllStandardOutput();
-        outcome.err = process.readAllStandardError();
-        return outcome;
+        return WaitForOutcome(process);
     }
 
     // Arguments as bytes: QProcess passes only text, so a shell hands them on.
@@ -123,13 +112,7 @@ class TestScanBatch : public QObject
         process.setWorkingDirectory(dir);
         process.start("/bin/sh", {"-c", QString::fromLatin1(script),
                                   QStringLiteral(QUELMORA_PROGRAM_DIR "/quelmora-scan")});
-        Outcome outcome;
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return outcome;
-        outcome.exitCode = process.exitCode();
-        outcome.out = process.readAllStandardOutput();
-        outcome.err = process.readAllStandardError();
-        return outcome;
+        return WaitForOutcome(process);
     }
 
     static QList<QByteArray> lines(const QByteArray& out, char end = '\n')

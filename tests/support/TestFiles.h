@@ -23,6 +23,21 @@ inline void writeFile(const QString& path, const QByteArray& bytes, int mode = 0
     ::chmod(QFile::encodeName(path).constData(), mode);
 }
 
+// Writes bytes into a file with the umask's permissions.
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+}
+
+// The file's bytes, or "<missing>" when it cannot be read.
+inline QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 // Every entry of a folder, hidden ones included, by name.
 inline QStringList entriesOf(const QString& folder)
 {
