@@ -74,6 +74,20 @@ def exec_path(desktop_file):
     return path.replace("%%", "%")
 
 
+def save_install_records(build):
+    """The build's records of its last install, to be put back after a test's own install."""
+    records = [build / "install_files.txt", build / "install_created_folders.txt"]
+    return {r: r.read_bytes() if r.exists() else None for r in records}
+
+
+def restore_install_records(saved):
+    for record, content in saved.items():
+        if content is None:
+            record.unlink(missing_ok=True)
+        else:
+            record.write_bytes(content)
+
+
 def files_under(folder):
     return sorted(str(p.relative_to(folder)) for p in Path(folder).rglob("*")
                   if p.is_file() or p.is_symlink())
@@ -188,8 +202,7 @@ def main():
     root = Path(tempfile.mkdtemp(prefix="quelmora-install-"))
     prefix = root / "pre fix $`x"
     home = root / "home"
-    records = [build / "install_files.txt", build / "install_created_folders.txt"]
-    saved = {r: r.read_bytes() if r.exists() else None for r in records}
+    saved = save_install_records(build)
     session = None
     ok = False
     try:
@@ -204,10 +217,9 @@ def main():
         session = e2e.Session("install", session_args)
         check_menu_start(exec_path(entry), session)
         note("a staged install and uninstall (DESTDIR)")
-        live_records = {r: r.read_bytes() for r in records}
+        live_records = save_install_records(build)
         check_staged_install(args, build, prefix, root)
-        for record, content in live_records.items():
-            record.write_bytes(content)
+        restore_install_records(live_records)
         note("cmake --build --target uninstall")
         must_run([args.cmake, "--build", build, "--target", "uninstall"])
         check(not prefix.exists(), f"the uninstall left {sorted(map(str, prefix.rglob('*')))}")
@@ -215,11 +227,7 @@ def main():
     except Failure as failure:
         print(f"FAIL install: {failure}")
     finally:
-        for record, content in saved.items():
-            if content is None:
-                record.unlink(missing_ok=True)
-            else:
-                record.write_bytes(content)
+        restore_install_records(saved)
         if session:
             session.close(keep=False)
     if ok:

@@ -24,7 +24,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import e2e  # noqa: E402
 from e2e import Failure, check, check_equal, note  # noqa: E402
-from install_check import SAMPLES, files_under, must_run  # noqa: E402
+from install_check import (SAMPLES, files_under, must_run,  # noqa: E402
+                           restore_install_records, save_install_records)
 
 NOBODY = 65534
 SKIP = 77
@@ -40,8 +41,7 @@ def main():
         print("SKIP: not root, so no install can belong to root and be used by another user")
         return SKIP
     build = Path(args.build_dir)
-    records = [build / "install_files.txt", build / "install_created_folders.txt"]
-    saved = {r: r.read_bytes() if r.exists() else None for r in records}
+    saved = save_install_records(build)
     root = Path(tempfile.mkdtemp(prefix="quelmora-system-install-"))
     os.chmod(root, 0o755)
     prefix = root / "usr"
@@ -83,11 +83,7 @@ def main():
     except Failure as failure:
         print(f"FAIL system install: {failure}")
     finally:
-        for record, content in saved.items():
-            if content is None:
-                record.unlink(missing_ok=True)
-            else:
-                record.write_bytes(content)
+        restore_install_records(saved)
     if ok:
         shutil.rmtree(root, ignore_errors=True)
         print("PASS system install")
