@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <limits>
 
 AnyFilesOpenDialog::AnyFilesOpenDialog(QWidget* parent, const QString& caption, bool multiSelect)
     : QFileDialog(parent, caption)
@@ -13,6 +14,11 @@ AnyFilesOpenDialog::AnyFilesOpenDialog(QWidget* parent, const QString& caption, 
     // The one mode whose Open button takes a name that does not exist; its
     // lists select one file only, so they are widened to several.
     setFileMode(QFileDialog::AnyFile);
+    // A selection in the lists is written into the name box, which would cut
+    // thousands of names at QLineEdit's default limit of 32,767 characters;
+    // the caller's own limit is what must decide.
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        edit->setMaxLength(std::numeric_limits<int>::max());
     if (multiSelect) {
         for (const char* name : {"listView", "treeView"}) {
             if (auto* view = findChild<QAbstractItemView*>(QLatin1String(name)))

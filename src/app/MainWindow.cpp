@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AccessibleNames.h"
 #include "AppConfig.h"
 #include "ApplySkin.h"
 #include "CursorFile.h"
@@ -103,6 +104,7 @@ MainWindow::MainWindow(UiServices* ui)
     setFont(boldFont(9));
     SetWhiteBackground(*this);
     createControls();
+    NameForScreenReaders(*this);
     arrangeTabOrder();
     watchPointerMoves();
     connectHandlers();

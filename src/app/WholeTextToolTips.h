@@ -3,8 +3,8 @@
 #include <QStyledItemDelegate>
 
 // Shows a cell's whole text as its tooltip, since a column narrower than
-// the text shows only part of it. A cell without text leaves the list's own
-// tooltip.
+// the text shows only part of it; a text wider than the screen is broken
+// into lines that fit it. A cell without text leaves the list's own tooltip.
 class WholeTextToolTips : public QStyledItemDelegate
 {
 public:

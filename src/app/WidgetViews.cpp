@@ -190,6 +190,10 @@ void WindowPointer::show()
 
 int TreeImageListControl::entryAt(int x, int y) const
 {
+    // The view also finds rows scrolled out of sight for points beyond its
+    // item area (below it, up in the header); there the pointer is over none.
+    if (!m_tree.viewport()->rect().contains(x, y))
+        return 0;
     QTreeWidgetItem* item = m_tree.itemAt(x, y);
     return item ? m_tree.indexOfTopLevelItem(item) + 1 : 0;
 }

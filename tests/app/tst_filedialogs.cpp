@@ -43,7 +43,8 @@ class TestFileDialogs : public QObject
     // Presses button and, once its file dialog is up, lets the user act on
     // it. Whatever else comes up is noted and closed, and a dialog that does
     // not close by itself is cancelled, so a refusal shows as a failure.
-    void useDialog(QPushButton* button, std::function<void(QFileDialog*)> act)
+    void useDialog(QPushButton* button, std::function<void(QFileDialog*)> act,
+                   int patienceMs = 1500)
     {
         strayBoxes.clear();
         bool acted = false;
@@ -59,7 +60,7 @@ class TestFileDialogs : public QObject
                     // Not from inside this poll, which must stay free to
                     // close what the action may bring up.
                     QTimer::singleShot(0, dialog, [dialog, act] { act(dialog); });
-                    QTimer::singleShot(1500, dialog, [dialog] { dialog->reject(); });
+                    QTimer::singleShot(patienceMs, dialog, [dialog] { dialog->reject(); });
                 }
             }
         });
@@ -163,6 +164,64 @@ private slots:
         QCOMPARE(strayBoxes, QStringList());
         QCOMPARE(imageTexts(),
                  QStringList({folder.filePath("Pics/a.png"), folder.filePath("Pics/b.png")}));
+    }
+
+    // All of 3,000 files picked in the list (Ctrl+A) reach the handler, whose
+    // own limit decides: the names take more room in the name box than a
+    // line edit holds by default.
+    void addThousandsOfPickedFiles_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("tooMany");
+        QTest::newRow("30,000 characters and more") << "w" << true;
+        QTest::newRow("27,000 characters") << "" << false;
+    }
+    void addThousandsOfPickedFiles()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(bool, tooMany);
+        const QString pics = folder.filePath(prefix.isEmpty() ? "Plain" : "Prefixed");
+        QStringList expected;
+        for (int i = 1; i <= 3000; ++i) {
+            expected << pics + QString("/%1%2.png").arg(prefix).arg(i, 4, 10, QChar('0'));
+            QVERIFY(touch(expected.last()));
+        }
+        // The handler's limit counts the folder once and each name with a NUL.
+        const int length = pics.size() + 3000 * (prefix.size() + 9);
+        QCOMPARE(length > 30000, tooMany);
+
+        useDialog(
+            window->PushButton1,
+            [&](QFileDialog* dialog) {
+                dialog->setDirectory(pics);
+                // Whichever of the two views the dialog shows.
+                auto* view = dialog->findChild<QAbstractItemView*>("listView");
+                if (!view->isVisible())
+                    view = dialog->findChild<QAbstractItemView*>("treeView");
+                QVERIFY(view && view->isVisible());
+                // All listed, and sorted as the user sees them.
+                const auto shown = [view](int row) {
+                    return view->model()->index(row, 0, view->rootIndex()).data().toString();
+                };
+                QTRY_COMPARE_WITH_TIMEOUT(view->model()->rowCount(view->rootIndex()), 3000, 20000);
+                QTRY_COMPARE(shown(0) + " " + shown(2999),
+                             QFileInfo(expected.first()).fileName() + " " +
+                                 QFileInfo(expected.last()).fileName());
+                view->setFocus();
+                QTRY_VERIFY(view->hasFocus()); // so the dialog writes the names into its name box
+                QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+                QCOMPARE(view->selectionModel()->selectedRows().size(), 3000);
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+            },
+            30000);
+        if (tooMany) {
+            QCOMPARE(strayBoxes.size(), 1);
+            QVERIFY(strayBoxes.first().startsWith("You've selected too many files to add."));
+            QCOMPARE(imageTexts(), QStringList());
+        } else {
+            QCOMPARE(strayBoxes, QStringList());
+            QCOMPARE(imageTexts(), expected);
+        }
     }
 
     // After several files were added, the save dialog proposes what the

@@ -13,9 +13,11 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -104,6 +106,73 @@ private slots:
         QCOMPARE(list->verticalScrollBar()->value(), scrolled);
     }
 
+    // With the button held, the pointer is over an entry only inside the
+    // list's item area: below the last row in view, up in the header or
+    // beside the list there is none, so nothing moves or scrolls, although
+    // the view has rows out of sight there. A row in view still swaps.
+    void dragTargetsOnlyInView_data()
+    {
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("swapsWith"); // 0: none
+        QTest::newRow("11 px below") << 5 << "below 11" << 0;
+        QTest::newRow("66 px below") << 5 << "below 66" << 0;
+        QTest::newRow("header") << 8 << "header" << 0;
+        QTest::newRow("above the header") << 8 << "above" << 0;
+        QTest::newRow("left of the list") << 6 << "left" << 0;
+        QTest::newRow("right of the list") << 6 << "right" << 0;
+        QTest::newRow("row in view") << 5 << "row 6" << 6;
+    }
+    void dragTargetsOnlyInView()
+    {
+        QFETCH(int, pressed);
+        QFETCH(QString, where);
+        QFETCH(int, swapsWith);
+        ImageListWidget* list = window->ListView1;
+        QStringList texts;
+        for (int i = 1; i <= 20; ++i)
+            texts << QString("/e/%1").arg(i, 2, 10, QChar('0'));
+        for (const QString& text : texts)
+            window->context().ListView1.append(text);
+        // Rows out of sight above and below, the scroll bar laid out.
+        QTest::qWait(0);
+        list->scrollToItem(list->topLevelItem(4), QAbstractItemView::PositionAtTop);
+        QTest::qWait(0);
+        QWidget* viewport = list->viewport();
+        QVERIFY(!viewport->rect().contains(rowCentre(4)));
+        QVERIFY(!viewport->rect().contains(rowCentre(20)));
+        const int scrolled = list->verticalScrollBar()->value();
+        // Row 6 at screen row 330, where a swap scrolls nothing.
+        const int shift = 330 - viewport->mapToGlobal(rowCentre(6)).y();
+        window->move(window->pos() + QPoint(0, shift));
+        QTRY_COMPARE(viewport->mapToGlobal(rowCentre(6)).y(), 330);
+        const int x = rowCentre(pressed).x();
+        const QHash<QString, QPoint> points{
+            {"below 11", {x, viewport->height() + 11}},
+            {"below 66", {x, viewport->height() + 66}},
+            {"header", {x, -list->header()->height() / 2}},
+            {"above", {x, -list->header()->height() - 20}},
+            {"left", {-10, rowCentre(7).y()}},
+            {"right", {viewport->width() + 10, rowCentre(7).y()}},
+            {"row 6", rowCentre(6)},
+        };
+        QVERIFY(points.contains(where));
+
+        mouse(QEvent::MouseButtonPress, rowCentre(pressed), Qt::LeftButton);
+        QCOMPARE(window->context().ListView1.selected(), pressed);
+        for (int step = 0; step < 4; ++step) {
+            mouse(QEvent::MouseMove, points.value(where) + QPoint(0, step % 2), Qt::LeftButton);
+            QTest::qWait(20);
+        }
+        mouse(QEvent::MouseButtonRelease, points.value(where), Qt::NoButton);
+
+        if (swapsWith)
+            texts.swapItemsAt(pressed - 1, swapsWith - 1);
+        QCOMPARE(imageTexts(), texts);
+        QCOMPARE(window->context().ListView1.selected(), swapsWith ? swapsWith : pressed);
+        QCOMPARE(list->verticalScrollBar()->value(), scrolled);
+    }
+
     // With no entry taken (none clicked yet), pressing below the entries and
     // moving over them with the button held selects nothing, so Delete has
     // nothing to remove; a plain click still selects.
@@ -177,7 +246,53 @@ private slots:
         QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &help);
         QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), whole);
+        // Lines broken to fit the screen, nothing left out.
+        QCOMPARE(QToolTip::text().remove('\n'), whole);
+        QToolTip::hideText();
+    }
+
+    // A tooltip of a 4,000-byte path stays on the screen: its lines are
+    // broken, also inside a long name without a place to break, and nothing
+    // of the text is lost.
+    void longToolTipsFitTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString path;
+        while (path.size() < 4000)
+            path += "/" + QString(250, QChar(int('a' + path.size() % 26)));
+        QTest::newRow("4,000-byte path") << path.left(4000);
+        QTest::newRow("one long name") << "/" + QString(3999, 'n');
+        QTest::newRow("looks like markup") << "<b>" + QString(3000, 'm') + "</b>";
+    }
+    void longToolTipsFitTheScreen()
+    {
+        QFETCH(QString, text);
+        window->context().ListView1.append(text);
+        ImageListWidget* list = window->ListView1;
+        const QPoint at = rowCentre(1);
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QWidget* tip = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                tip = widget;
+        }
+        QVERIFY(tip);
+        const QRect screen = list->screen()->availableGeometry();
+        QVERIFY2(screen.contains(tip->frameGeometry().topLeft()) &&
+                     tip->frameGeometry().right() <= screen.right(),
+                 qPrintable(QString("tip %1,%2 %3 wide on a screen %4 wide")
+                                .arg(tip->x())
+                                .arg(tip->y())
+                                .arg(tip->width())
+                                .arg(screen.width())));
+        QTextDocument shown;
+        if (Qt::mightBeRichText(QToolTip::text()))
+            shown.setHtml(QToolTip::text());
+        else
+            shown.setPlainText(QToolTip::text());
+        QCOMPARE(shown.toPlainText().remove('\n').remove(QChar::LineSeparator), text);
         QToolTip::hideText();
     }
 };

@@ -66,6 +66,11 @@ class TestRunAndWait : public QObject
     Q_OBJECT
     TestEnvironment env;
     QTemporaryDir dir;
+    // Open without close-on-exec: the runner alone must keep it from a child.
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+
+public:
+    ~TestRunAndWait() override { ::close(inheritable); }
 
 private slots:
     // One pass for a child that ends while the pass waits, however long the
@@ -218,19 +223,23 @@ private slots:
     // Only stdin, stdout and stderr reach the child; nothing blocked or ignored.
     void childStartsClean_data()
     {
-        QTest::addColumn<QString>("check");
-        QTest::newRow("stderr inherited") << "test -e /proc/self/fd/2";
-        QTest::newRow("other descriptor closed") << "test ! -e /proc/self/fd/$1";
-        QTest::newRow("no blocked signal") << "grep -q '^SigBlk:[[:space:]]*0*$' /proc/$$/status";
-        // Signals 1 to 31; glibc leaves its internal signals 32 and 33 ignored in a spawned child.
-        QTest::newRow("no ignored signal") << "m=$(sed -n 's/^SigIgn:[[:space:]]*//p' "
-                                              "/proc/$$/status); test $((0x$m & 0x7fffffff)) -eq 0";
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QVERIFY(inheritable > 2);
+        const QString fd = QString::number(inheritable);
+        QTest::newRow("stderr inherited")
+            << "/bin/sh" << QStringList{"-c", "test -e /proc/self/fd/2"};
+        QTest::newRow("other descriptor closed")
+            << "/bin/sh" << QStringList{"-c", "test ! -e /proc/self/fd/$1", "sh", fd};
+        // The child reads its own signal state first thing: a shell would
+        // see signals it blocks itself around its waits.
+        QTest::newRow("no blocked signal") << SIGNAL_STATE_TOOL << QStringList{"blocked"};
+        QTest::newRow("no ignored signal") << SIGNAL_STATE_TOOL << QStringList{"ignored"};
     }
     void childStartsClean()
     {
-        QFETCH(QString, check);
-        const int fd = ::open("/dev/null", O_RDONLY); // inheritable on purpose
-        QVERIFY(fd > 2);
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
         sigset_t blocked, previous;
         sigemptyset(&blocked);
         sigaddset(&blocked, SIGUSR1);
@@ -238,12 +247,10 @@ private slots:
         const auto previousPipe = ::signal(SIGPIPE, SIG_IGN);
 
         FakeUiServices ui;
-        const int code = RunAndWait(ui, "/bin/sh", {"-c", check, "sh", QString::number(fd)}, 0,
-                                    nullptr, "", 0, 1, Forever);
+        const int code = RunAndWait(ui, program, arguments, 0, nullptr, "", 0, 1, Forever);
 
         ::signal(SIGPIPE, previousPipe);
         ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-        ::close(fd);
         QCOMPARE(code, 0);
     }
 

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "AccessibleNames.h"
+
+#include "ImageListWidget.h"
+#include "LiteralProgressBar.h"
+#include "MainWindow.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace
+{
+// A plain top-level widget is exposed as a "filler" (Qt's Client role);
+// screen readers look for a frame to name the program's window by.
+QAccessibleInterface* windowRole(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(MainWindow::staticMetaObject.className()) &&
+        object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+void describe(QWidget* control, const QString& name, const QString& description)
+{
+    control->setAccessibleName(name);
+    control->setAccessibleDescription(description);
+}
+} // namespace
+
+void NameForScreenReaders(MainWindow& window)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(windowRole);
+        return true;
+    }();
+    Q_UNUSED(installed);
+
+    // The window keeps its title as its name.
+    window.setAccessibleDescription(
+        QStringLiteral("Reads the QR codes of many image files in one pass"));
+    describe(window.PushButton4, QStringLiteral("Help"),
+             QStringLiteral("Show how to use the program"));
+    describe(window.ListView1, QStringLiteral("Image list"),
+             QStringLiteral("The image files to scan. Drop files or folders here; press Delete "
+                            "or double-click to remove the selected image; drag an image to "
+                            "move it"));
+    describe(window.PushButton1, QStringLiteral("Add image files"),
+             QStringLiteral("Choose image files to add to the image list"));
+    describe(window.PushButton3, QStringLiteral("Add all files in a folder"),
+             QStringLiteral("Add the files of a folder and its subfolders, by extension, to "
+                            "the image list"));
+    describe(window.PushButton5, QStringLiteral("Clear the image list"),
+             QStringLiteral("Remove every file from the image list"));
+    describe(window.PushButton6, QStringLiteral("Load sample files"),
+             QStringLiteral("Add the sample images that come with the program to the image "
+                            "list"));
+    describe(window.PushButton2, QStringLiteral("Start scanning"),
+             QStringLiteral("Read the QR codes of every file in the image list into the "
+                            "results list"));
+    describe(window.ListView2, QStringLiteral("Results list"),
+             QStringLiteral("Each scanned file with the text read from its QR codes, or a "
+                            "hint when none was read"));
+    describe(window.PushButton7, QStringLiteral("Save results as text"),
+             QStringLiteral("Save the results list to a text file"));
+    describe(window.PushButton13, QStringLiteral("Send results to Excel"),
+             QStringLiteral("Put the results list into a spreadsheet"));
+    describe(window.PushButton8, QStringLiteral("Clear the results list"),
+             QStringLiteral("Remove every result from the results list"));
+    describe(window.PushButton18, QStringLiteral("Copy results to clipboard"),
+             QStringLiteral("Copy the results list to the clipboard as text"));
+    describe(window.ProgressBar1, QStringLiteral("Scan progress"),
+             QStringLiteral("How far the scan of the image list has come, and the file being "
+                            "read"));
+}
