@@ -67,6 +67,11 @@ void AnyFilesOpenDialog::accept()
         setDirectory(path);
         if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             edit->clear();
+        // Typing the folder's name selected it in the lists; left selected,
+        // out of sight, it would stand first among the files picked next
+        // and keep Open disabled.
+        if (auto* view = findChild<QAbstractItemView*>(QStringLiteral("listView")))
+            view->selectionModel()->clearSelection();
         return;
     }
     m_chosen = chosen;

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 namespace
@@ -222,6 +223,59 @@ private slots:
             QCOMPARE(strayBoxes, QStringList());
             QCOMPARE(imageTexts(), expected);
         }
+    }
+
+    // A folder typed and entered with Return, then files picked with real
+    // clicks: the first only closes the name box's completion list, and Open
+    // takes the file picked with Ctrl after it.
+    void openAfterEnteringAFolder()
+    {
+        for (const char* name : {"a.png", "b.png", "c.png"})
+            QVERIFY(touch(folder.filePath("Pics/sub/") + name));
+        useDialog(window->PushButton1, [&](QFileDialog* dialog) {
+            dialog->setDirectory(folder.filePath("Pics"));
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            // Through the window, as the window system delivers them, so that
+            // an open popup takes them first.
+            QWindow* system = dialog->windowHandle();
+            QVERIFY(name && system);
+            name->setFocus();
+            QTRY_VERIFY(name->hasFocus());
+            for (const QChar c : folder.filePath("Pics/sub"))
+                QTest::keyClick(system, c.toLatin1());
+            QTRY_VERIFY(QApplication::activePopupWidget()); // the completion list
+            QTest::keyClick(system, Qt::Key_Return);
+            QTRY_COMPARE(dialog->directory().path(), folder.filePath("Pics/sub"));
+
+            auto* view = dialog->findChild<QAbstractItemView*>("listView");
+            if (!view->isVisible())
+                view = dialog->findChild<QAbstractItemView*>("treeView");
+            const auto rowOf = [view](const QString& file) {
+                const QModelIndex root = view->rootIndex();
+                for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                    const QModelIndex index = view->model()->index(row, 0, root);
+                    if (index.data().toString() == file)
+                        return index;
+                }
+                return QModelIndex();
+            };
+            QTRY_VERIFY(rowOf("a.png").isValid() && rowOf("c.png").isValid());
+            const auto click = [&](const QString& file, Qt::KeyboardModifiers keys) {
+                const QRect row = view->visualRect(rowOf(file));
+                QTest::mouseClick(system, Qt::LeftButton, keys,
+                                  view->viewport()->mapTo(dialog, row.center()));
+            };
+            QVERIFY(QApplication::activePopupWidget());
+            click("a.png", {});
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            click("c.png", Qt::ControlModifier);
+            auto* open = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open);
+            QTRY_VERIFY(open->isEnabled());
+            QTest::mouseClick(system, Qt::LeftButton, {},
+                              open->mapTo(dialog, open->rect().center()));
+        });
+        QCOMPARE(strayBoxes, QStringList());
+        QCOMPARE(imageTexts(), QStringList{folder.filePath("Pics/sub/c.png")});
     }
 
     // After several files were added, the save dialog proposes what the
