@@ -4,6 +4,7 @@
 #include "ProgramPaths.h"
 #include "SkinFramework.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +22,13 @@ void useButtonFace(QWidget& widget)
     widget.setBackgroundRole(QPalette::Button);
 }
 } // namespace
+
+void KeepDesktopWindowColour(QWidget& control)
+{
+    QPalette palette = control.palette();
+    palette.setBrush(QPalette::Window, QApplication::palette(&control).window());
+    control.setPalette(palette);
+}
 
 void SetWhiteBackground(QWidget& window)
 {

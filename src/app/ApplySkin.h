@@ -11,3 +11,7 @@ void ApplySkin(QWidget& window, SkinFramework& skin);
 
 // The window's plain background, white.
 void SetWhiteBackground(QWidget& window);
+
+// Gives control the desktop's window colour (a list: its header's empty part
+// is painted with it) rather than the white it would take from the window.
+void KeepDesktopWindowColour(QWidget& control);

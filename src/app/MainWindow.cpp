@@ -68,6 +68,7 @@ void setUpList(QTreeWidget* list, const char* name, const QString& tooltip)
     list->setColumnCount(0);
     // Widths are what the start-up sets; the user drags them wider.
     list->header()->setStretchLastSection(false);
+    KeepDesktopWindowColour(*list);
     list->viewport()->setMouseTracking(true);
     // A long path keeps its file name in view, and a cell's tooltip shows
     // its whole text.

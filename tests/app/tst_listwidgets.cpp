@@ -213,6 +213,44 @@ private slots:
         QVERIFY(list->viewport()->rect().contains(rowCentre(30)));
     }
 
+    // Under a dark palette the lists' headers are dark all along, also
+    // beyond their last column; the window itself stays white.
+    void headersFollowADarkPalette_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ListView1") << "ListView1";
+        QTest::newRow("ListView2") << "ListView2";
+    }
+    void headersFollowADarkPalette()
+    {
+        QFETCH(QString, name);
+        const QPalette before = QApplication::palette();
+        QPalette dark;
+        for (const auto role :
+             {QPalette::Window, QPalette::Button, QPalette::Base, QPalette::AlternateBase,
+              QPalette::Light, QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow})
+            dark.setColor(role, QColor(45, 45, 45));
+        for (const auto role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::BrightText})
+            dark.setColor(role, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        window.reset();
+        init();
+        const QImage shot = window->grab().toImage();
+        QApplication::setPalette(before);
+
+        auto* list = window->findChild<QTreeWidget*>(name);
+        QHeaderView* header = list->header();
+        const int end = header->sectionViewportPosition(header->count() - 1) +
+                        header->sectionSize(header->count() - 1);
+        QVERIFY(end + 10 < header->width()); // an empty part to look at
+        const QPoint empty =
+            header->mapTo(window.get(), QPoint((end + header->width()) / 2, header->height() / 2));
+        QVERIFY2(shot.pixelColor(empty).lightness() < 128,
+                 qPrintable(shot.pixelColor(empty).name()));
+        QCOMPARE(shot.pixelColor(2, 2), QColor(Qt::white));
+    }
+
     // A long path keeps its file name in view (the middle gives way), and
     // every cell shows its whole text as its tooltip.
     void longTextsShowTheirEnds_data()
