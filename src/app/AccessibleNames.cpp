@@ -37,38 +37,39 @@ void NameForScreenReaders(MainWindow& window)
     }();
     Q_UNUSED(installed);
 
-    // The window keeps its title as its name.
+    // The window keeps its title as its name, and a button whose caption is
+    // its own keeps the caption, which is what speech input says to it.
     window.setAccessibleDescription(
         QStringLiteral("Reads the QR codes of many image files in one pass"));
-    describe(window.PushButton4, QStringLiteral("Help"),
+    describe(window.PushButton4, window.PushButton4->text(),
              QStringLiteral("Show how to use the program"));
     describe(window.ListView1, QStringLiteral("Image list"),
              QStringLiteral("The image files to scan. Drop files or folders here; press Delete "
                             "or double-click to remove the selected image; drag an image to "
                             "move it"));
-    describe(window.PushButton1, QStringLiteral("Add image files"),
+    describe(window.PushButton1, window.PushButton1->text(),
              QStringLiteral("Choose image files to add to the image list"));
-    describe(window.PushButton3, QStringLiteral("Add all files in a folder"),
+    describe(window.PushButton3, window.PushButton3->text(),
              QStringLiteral("Add the files of a folder and its subfolders, by extension, to "
                             "the image list"));
     describe(window.PushButton5, QStringLiteral("Clear the image list"),
              QStringLiteral("Remove every file from the image list"));
-    describe(window.PushButton6, QStringLiteral("Load sample files"),
+    describe(window.PushButton6, window.PushButton6->text(),
              QStringLiteral("Add the sample images that come with the program to the image "
                             "list"));
-    describe(window.PushButton2, QStringLiteral("Start scanning"),
+    describe(window.PushButton2, window.PushButton2->text(),
              QStringLiteral("Read the QR codes of every file in the image list into the "
                             "results list"));
     describe(window.ListView2, QStringLiteral("Results list"),
              QStringLiteral("Each scanned file with the text read from its QR codes, or a "
                             "hint when none was read"));
-    describe(window.PushButton7, QStringLiteral("Save results as text"),
+    describe(window.PushButton7, window.PushButton7->text(),
              QStringLiteral("Save the results list to a text file"));
-    describe(window.PushButton13, QStringLiteral("Send results to Excel"),
+    describe(window.PushButton13, window.PushButton13->text(),
              QStringLiteral("Put the results list into a spreadsheet"));
     describe(window.PushButton8, QStringLiteral("Clear the results list"),
              QStringLiteral("Remove every result from the results list"));
-    describe(window.PushButton18, QStringLiteral("Copy results to clipboard"),
+    describe(window.PushButton18, window.PushButton18->text(),
              QStringLiteral("Copy the results list to the clipboard as text"));
     describe(window.ProgressBar1, QStringLiteral("Scan progress"),
              QStringLiteral("How far the scan of the image list has come, and the file being "

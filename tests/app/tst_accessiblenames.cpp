@@ -67,10 +67,10 @@ private slots:
                                       << "" << QAccessible::ProgressBar << "Scan progress"
                                       << "scan";
         QTest::newRow("Add Image File(s)") << "PushButton1"
-                                           << "Add Image File(s)" << button << "Add image files"
+                                           << "Add Image File(s)" << button << "Add Image File(s)"
                                            << "image list";
         QTest::newRow("Start Scanning") << "PushButton2"
-                                        << "Start Scanning" << button << "Start scanning"
+                                        << "Start Scanning" << button << "Start Scanning"
                                         << "results list";
     }
     void controlsAreNamed()
