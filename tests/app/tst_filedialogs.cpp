@@ -81,6 +81,25 @@ class TestFileDialogs : public QObject
         QTest::keyClick(name, Qt::Key_Return);
     }
 
+    // The dialog's list or detail view, whichever it shows.
+    static QAbstractItemView* shownView(QFileDialog* dialog)
+    {
+        auto* view = dialog->findChild<QAbstractItemView*>("listView");
+        if (view && !view->isVisible())
+            view = dialog->findChild<QAbstractItemView*>("treeView");
+        return view;
+    }
+    static QModelIndex rowOf(const QAbstractItemView* view, const QString& name)
+    {
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, root);
+            if (index.data().toString() == name)
+                return index;
+        }
+        return QModelIndex();
+    }
+
     QStringList imageTexts() const
     {
         QStringList texts;
@@ -145,20 +164,11 @@ private slots:
             auto* view = dialog->findChild<QAbstractItemView*>("listView");
             QVERIFY(view);
             QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
-            const auto rowOf = [view](const QString& name) {
-                const QModelIndex root = view->rootIndex();
-                for (int row = 0; row < view->model()->rowCount(root); ++row) {
-                    const QModelIndex index = view->model()->index(row, 0, root);
-                    if (index.data().toString() == name)
-                        return index;
-                }
-                return QModelIndex();
-            };
-            QTRY_VERIFY(rowOf("a.png").isValid() && rowOf("b.png").isValid());
+            QTRY_VERIFY(rowOf(view, "a.png").isValid() && rowOf(view, "b.png").isValid());
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                              view->visualRect(rowOf("a.png")).center());
+                              view->visualRect(rowOf(view, "a.png")).center());
             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                              view->visualRect(rowOf("b.png")).center());
+                              view->visualRect(rowOf(view, "b.png")).center());
             QCOMPARE(view->selectionModel()->selectedRows().size(), 2);
             dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
         });
@@ -195,10 +205,7 @@ private slots:
             window->PushButton1,
             [&](QFileDialog* dialog) {
                 dialog->setDirectory(pics);
-                // Whichever of the two views the dialog shows.
-                auto* view = dialog->findChild<QAbstractItemView*>("listView");
-                if (!view->isVisible())
-                    view = dialog->findChild<QAbstractItemView*>("treeView");
+                QAbstractItemView* view = shownView(dialog);
                 QVERIFY(view && view->isVisible());
                 // All listed, and sorted as the user sees them.
                 const auto shown = [view](int row) {
@@ -247,21 +254,11 @@ private slots:
             QTest::keyClick(system, Qt::Key_Return);
             QTRY_COMPARE(dialog->directory().path(), folder.filePath("Pics/sub"));
 
-            auto* view = dialog->findChild<QAbstractItemView*>("listView");
-            if (!view->isVisible())
-                view = dialog->findChild<QAbstractItemView*>("treeView");
-            const auto rowOf = [view](const QString& file) {
-                const QModelIndex root = view->rootIndex();
-                for (int row = 0; row < view->model()->rowCount(root); ++row) {
-                    const QModelIndex index = view->model()->index(row, 0, root);
-                    if (index.data().toString() == file)
-                        return index;
-                }
-                return QModelIndex();
-            };
-            QTRY_VERIFY(rowOf("a.png").isValid() && rowOf("c.png").isValid());
+            QAbstractItemView* view = shownView(dialog);
+            QVERIFY(view);
+            QTRY_VERIFY(rowOf(view, "a.png").isValid() && rowOf(view, "c.png").isValid());
             const auto click = [&](const QString& file, Qt::KeyboardModifiers keys) {
-                const QRect row = view->visualRect(rowOf(file));
+                const QRect row = view->visualRect(rowOf(view, file));
                 QTest::mouseClick(system, Qt::LeftButton, keys,
                                   view->viewport()->mapTo(dialog, row.center()));
             };
