@@ -43,11 +43,14 @@ void FormScroller::fitInto(QSize room)
         across = m_design.width() + extent > room.width();
     if (across && !down)
         down = m_design.height() + extent > room.height();
-    const QSize size(qMin(room.width(), m_design.width() + (down ? extent : 0)),
-                     qMin(room.height(), m_design.height() + (across ? extent : 0)));
-    m_window.setFixedSize(size.expandedTo(QSize(2 * extent, 2 * extent)));
-    const int viewWidth = m_window.width() - (down ? extent : 0);
-    const int viewHeight = m_window.height() - (across ? extent : 0);
+    // The size as asked, not as the window reports it: a created window that
+    // is not shown yet may report its new size only later.
+    const QSize size = QSize(qMin(room.width(), m_design.width() + (down ? extent : 0)),
+                             qMin(room.height(), m_design.height() + (across ? extent : 0)))
+                           .expandedTo(QSize(2 * extent, 2 * extent));
+    m_window.setFixedSize(size);
+    const int viewWidth = size.width() - (down ? extent : 0);
+    const int viewHeight = size.height() - (across ? extent : 0);
 
     m_vertical->setGeometry(viewWidth, 0, extent, viewHeight);
     m_vertical->setRange(0, qMax(0, m_design.height() - viewHeight));
