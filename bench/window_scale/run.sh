@@ -26,7 +26,8 @@ program="$build/program"
 
 work=$(mktemp -d)
 mkdir -m 700 "$work/temp-window" "$work/temp-tools"
-mkdir "$work/images" "$work/home"
+mkdir "$work/images"
+mkdir -m 700 "$work/home"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT

@@ -69,7 +69,9 @@ void CopyableMessageBox::showEvent(QShowEvent* event)
 bool CopyableMessageBox::scrollTextToFit(const QRect& area)
 {
     const QMargins frame = ExpectedFrameMargins(*this);
-    const int excess = height() + frame.top() + frame.bottom() - area.height();
+    // The size the box fixed for itself: a window not yet on the screen may
+    // report its new size only later.
+    const int excess = minimumHeight() + frame.top() + frame.bottom() - area.height();
     auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(layout());
     const int index = label && grid ? grid->indexOf(label) : -1;
@@ -77,6 +79,9 @@ bool CopyableMessageBox::scrollTextToFit(const QRect& area)
         return false;
     int row = 0, column = 0, rows = 0, columns = 0;
     grid->getItemPosition(index, &row, &column, &rows, &columns);
+    // The text's place at the size the box fixed for itself.
+    const QSize boxSize = minimumSize();
+    grid->setGeometry(QRect(QPoint(0, 0), boxSize));
     const QSize text = label->size();
     grid->removeWidget(label);
     auto* scroller = new QScrollArea(this);
@@ -89,9 +94,12 @@ bool CopyableMessageBox::scrollTextToFit(const QRect& area)
     // width, with room for the bar, and gives up the height it lacks.
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
     const int least = 3 * label->fontMetrics().lineSpacing();
-    scroller->setMinimumSize(text.width() + bar, qMax(least, text.height() - excess));
+    const int shown = qMax(least, text.height() - excess);
+    scroller->setMinimumSize(text.width() + bar, shown);
+    const QSize fixed = boxSize + QSize(bar, shown - text.height());
     grid->addWidget(scroller, row, column, rows, columns);
     QEvent relayout(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(this, &relayout);
+    setFixedSize(fixed);
     return true;
 }

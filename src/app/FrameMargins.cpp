@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FrameMargins.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QRect>
 #include <QThread>
 #include <QWidget>
@@ -15,9 +15,9 @@
 
 namespace
 {
-// The window manager answers within a round trip; one that never does
-// (none running, or a slow one) costs a start no more than this.
-constexpr int AnswerWaitMs = 300;
+// The window manager answers within a round trip, unless the machine is
+// very busy; one that says it answers and never does costs no more than this.
+constexpr int AnswerWaitMs = 1000;
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -96,31 +96,45 @@ QMargins askWindowManager(QWidget& window)
     auto scaled = [ratio](uint32_t value) { return qRound(value / ratio); };
     return QMargins(scaled(values[0]), scaled(values[2]), scaled(values[1]), scaled(values[3]));
 }
+
+QMargins shownMargins(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                    frame.right() - inner.right(), frame.bottom() - inner.bottom());
+}
 } // namespace
 
 QMargins ExpectedFrameMargins(QWidget& window)
 {
-    if (window.isVisible()) {
-        const QRect frame = window.frameGeometry();
-        const QRect inner = window.geometry();
-        const QMargins shown(inner.left() - frame.left(), inner.top() - frame.top(),
-                             frame.right() - inner.right(), frame.bottom() - inner.bottom());
-        if (!shown.isNull())
-            return shown;
-    }
+    if (window.isVisible() && !shownMargins(window).isNull())
+        return shownMargins(window);
     // A platform that draws no frame of its own may know it at once.
     window.winId();
     if (const QWindow* handle = window.windowHandle(); handle && !handle->frameMargins().isNull())
         return handle->frameMargins();
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return {};
-    return askWindowManager(window);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QMargins asked = askWindowManager(window);
+        if (!asked.isNull())
+            return asked;
+    }
+    // The frame of a window on the screen, as the window manager draws the
+    // same around each.
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != &window && other->isVisible() && !shownMargins(*other).isNull())
+            return shownMargins(*other);
+    return {};
 }
 
 void PlaceFrame(QWidget& window, QPoint centre, const QRect& area)
 {
     const QMargins margins = ExpectedFrameMargins(window);
-    QRect frame = QRect(QPoint(0, 0), window.size()).marginsAdded(margins);
+    // A window of fixed size has that size, even where the platform has not
+    // yet reported it.
+    const QSize size =
+        window.minimumSize() == window.maximumSize() ? window.minimumSize() : window.size();
+    QRect frame = QRect(QPoint(0, 0), size).marginsAdded(margins);
     frame.moveCenter(centre);
     // A frame larger than the area keeps its title bar, and so the way to
     // move the window, in view.
