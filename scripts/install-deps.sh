@@ -5,7 +5,7 @@
 set -eu
 PACKAGES="
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev qt6-image-formats-plugins qt6-gtk-platformtheme
+  qt6-base-dev libgl-dev libxcb1-dev qt6-image-formats-plugins qt6-gtk-platformtheme
   zbar-tools libzxing-dev libxlsxwriter-dev
   libzbar-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libtiff-dev libstb-dev
   fonts-liberation

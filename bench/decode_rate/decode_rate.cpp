@@ -48,7 +48,7 @@ QList<Sample> readManifest(const QString& samples)
 
 QString asZbarMethodGivesIt(const QString& expected)
 {
-    return ToolResultLine(WithCrLfLineEnds("QR-Code:" + expected + "\n"));
+    return ToolResultLine("QR-Code:" + expected + "\r\n");
 }
 
 struct Tally {

@@ -32,7 +32,7 @@ const char* const OutcomeNames[] = {"correct", "nothing decoded", "mojibake of t
 // What the method makes of a text the tool wrote as one symbol.
 QString asResult(const QString& symbolText)
 {
-    return ToolResultLine(WithCrLfLineEnds(symbolText + QLatin1Char('\n')));
+    return ToolResultLine(symbolText + QStringLiteral("\r\n"));
 }
 
 QString asciiSkeleton(const QString& text)

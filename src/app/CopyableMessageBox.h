@@ -15,4 +15,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A box taller than the screen shows its text in a scrolling area, so
+    // its buttons stay on the screen; a box shown before its window centres
+    // on the place the window will take.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool scrollTextToFit(const QRect& area);
 };

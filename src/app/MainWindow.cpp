@@ -4,6 +4,8 @@
 #include "AppConfig.h"
 #include "ApplySkin.h"
 #include "CursorFile.h"
+#include "FormScroller.h"
+#include "FrameMargins.h"
 #include "HelpBox.h"
 #include "ImageListWidget.h"
 #include "LiteralProgressBar.h"
@@ -109,6 +111,9 @@ MainWindow::MainWindow(UiServices* ui)
     arrangeTabOrder();
     watchPointerMoves();
     connectHandlers();
+    m_scroller = new FormScroller(*this, QSize(ClientWidth, ClientHeight));
+    m_results.holdRowsWhile([this] { return m_pointer.busy(); });
+    m_pointer.whenIdle([this] { m_results.showHeldRows(); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -223,19 +228,8 @@ void MainWindow::centreOnScreen()
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    QRect frame = frameGeometry();
-    frame.moveCenter(available.center());
-    // A screen smaller than the window (a low resolution, a large scale
-    // factor) keeps the title bar, and so the way to move the window, on it.
-    if (frame.right() > available.right())
-        frame.moveRight(available.right());
-    if (frame.bottom() > available.bottom())
-        frame.moveBottom(available.bottom());
-    if (frame.left() < available.left())
-        frame.moveLeft(available.left());
-    if (frame.top() < available.top())
-        frame.moveTop(available.top());
-    move(frame.topLeft());
+    m_scroller->fitInto(available.marginsRemoved(ExpectedFrameMargins(*this)).size());
+    PlaceFrame(*this, available.center(), available);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <memory>
 
+class FormScroller;
 class ImageListWidget;
 class LiteralProgressBar;
 class PointerRules;
@@ -34,9 +35,12 @@ public:
     // The pieces of the start-up sequence, taken from this window. The caller
     // adds the record of the sample images and runs RunFormLoad.
     FormLoadSteps formLoadSteps();
-    // Places the window in the middle of the screen it is on, its title bar
-    // always on the screen. Boxes shown before the window centre on its place.
+    // Places the window, frame and all, in the middle of the screen it is on,
+    // its title bar always on the screen; on a screen too small for it the
+    // window takes the room there is and its controls scroll. Boxes shown
+    // before the window centre on its place.
     void centreOnScreen();
+    FormScroller& scroller() { return *m_scroller; }
 
     WindowPointer& pointer() { return m_pointer; }
 
@@ -83,4 +87,5 @@ private:
     TreeImageListControl m_listControl;
     ListDragState m_drag;
     PointerRules* m_pointerRules = nullptr;
+    FormScroller* m_scroller = nullptr;
 };

@@ -74,6 +74,25 @@ void TreeImageList::setSelected(int position)
     m_tree.setCurrentItem(entryAt(m_tree, position));
 }
 
+TreeResultsList::TreeResultsList(QTreeWidget& tree) : m_tree(tree)
+{
+    m_showTimer.setSingleShot(true);
+    m_showTimer.callOnTimeout([this] { showHeldRows(); });
+}
+
+TreeResultsList::~TreeResultsList()
+{
+    qDeleteAll(m_held);
+}
+
+QTreeWidgetItem* TreeResultsList::row(int position) const
+{
+    const int shown = m_tree.topLevelItemCount();
+    if (position < 1 || position > shown + m_held.size())
+        outOfRange();
+    return position <= shown ? m_tree.topLevelItem(position - 1) : m_held.at(position - shown - 1);
+}
+
 int TreeResultsList::columnCount() const
 {
     return m_tree.columnCount();
@@ -87,39 +106,57 @@ QString TreeResultsList::columnTitle(int column) const
 
 int TreeResultsList::rowCount() const
 {
-    return m_tree.topLevelItemCount();
+    return m_tree.topLevelItemCount() + int(m_held.size());
 }
 
-QString TreeResultsList::cell(int row, int column) const
+QString TreeResultsList::cell(int position, int column) const
 {
-    QTreeWidgetItem* item = entryAt(m_tree, row);
+    QTreeWidgetItem* item = row(position);
     checkColumn(m_tree, column);
     return item->text(column - 1);
 }
 
-bool TreeResultsList::checked(int row) const
+bool TreeResultsList::checked(int position) const
 {
-    return entryAt(m_tree, row)->checkState(0) == Qt::Checked;
+    return row(position)->checkState(0) == Qt::Checked;
 }
 
 int TreeResultsList::appendRow(const QString& text)
 {
     auto* item = new QTreeWidgetItem(QStringList{text});
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
     item->setCheckState(0, Qt::Unchecked);
-    m_tree.addTopLevelItem(item);
-    return m_tree.topLevelItemCount();
+    m_held.append(item);
+    const int position = rowCount();
+    if (!m_busy || !m_busy() || !m_sinceShown.isValid() || m_sinceShown.elapsed() >= ShowEveryMs)
+        showHeldRows();
+    else if (!m_showTimer.isActive())
+        m_showTimer.start(int(qMax<qint64>(0, ShowEveryMs - m_sinceShown.elapsed())));
+    return position;
 }
 
-void TreeResultsList::setCell(int row, int column, const QString& text)
+void TreeResultsList::showHeldRows()
 {
-    QTreeWidgetItem* item = entryAt(m_tree, row);
+    m_showTimer.stop();
+    m_sinceShown.start();
+    if (m_held.isEmpty())
+        return;
+    m_tree.addTopLevelItems(m_held);
+    m_held.clear();
+}
+
+void TreeResultsList::setCell(int position, int column, const QString& text)
+{
+    QTreeWidgetItem* item = row(position);
     checkColumn(m_tree, column);
     item->setText(column - 1, text);
 }
 
 void TreeResultsList::clear()
 {
+    m_showTimer.stop();
+    qDeleteAll(m_held);
+    m_held.clear();
     m_tree.clear();
 }
 
@@ -162,8 +199,11 @@ void WindowPointer::setPointer(Pointer pointer)
 {
     if (pointer == m_pointer)
         return;
+    const bool wasBusy = busy();
     m_pointer = pointer;
     show();
+    if (wasBusy && m_whenIdle)
+        m_whenIdle();
 }
 
 void WindowPointer::setCustomCursor(const QCursor& cursor)

@@ -4,9 +4,14 @@
 #include "imagelist/ImageListControl.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QList>
+#include <QTimer>
+#include <functional>
 
 class LiteralProgressBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 // The window's widgets seen through the views the handlers work on.
@@ -30,10 +35,19 @@ private:
 
 // Every row carries a check box, unticked when the row is added; only the
 // user ticks them.
+//
+// The tree lays out all its rows again after every insertion, so a scan that
+// adds a row per image would slow as the list grows. While the window is
+// busy, rows are held back and handed to the tree together at most every
+// ShowEveryMs, and all at once when the window is no longer busy; the held
+// rows are read, written and cleared here like the others.
 class TreeResultsList : public ResultsView
 {
 public:
-    explicit TreeResultsList(QTreeWidget& tree) : m_tree(tree) {}
+    static constexpr int ShowEveryMs = 200;
+
+    explicit TreeResultsList(QTreeWidget& tree);
+    ~TreeResultsList() override;
     int columnCount() const override;
     QString columnTitle(int column) const override;
     int rowCount() const override;
@@ -43,8 +57,17 @@ public:
     void setCell(int row, int column, const QString& text) override;
     void clear() override;
 
+    void holdRowsWhile(std::function<bool()> busy) { m_busy = std::move(busy); }
+    void showHeldRows();
+
 private:
+    QTreeWidgetItem* row(int position) const;
+
     QTreeWidget& m_tree;
+    std::function<bool()> m_busy;
+    QList<QTreeWidgetItem*> m_held;
+    QElapsedTimer m_sinceShown;
+    QTimer m_showTimer;
 };
 
 // The header of a list: columns are added one by one, widths in twips.
@@ -92,11 +115,14 @@ public:
 
     void setCustomCursor(const QCursor& cursor);
     QCursor customCursor() const { return m_custom; }
+    // Called when the busy state ends.
+    void whenIdle(std::function<void()> call) { m_whenIdle = std::move(call); }
 
 private:
     void show();
 
     QWidget& m_window;
+    std::function<void()> m_whenIdle;
     Pointer m_pointer = Pointer::Default;
     QCursor m_custom;
 };

@@ -58,16 +58,19 @@ QList<QString> ZbarSymbols(const QByteArray& output)
     QList<QString> symbols;
     if (!output.startsWith(prefix))
         return symbols;
-    int start = prefix.size();
+    // CR LF from our tool; a bare LF from a tool that writes no CR.
+    const QByteArray lineEnd = output.endsWith("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    const QByteArray separator = lineEnd + prefix;
+    qsizetype start = prefix.size();
     for (;;) {
-        const int next = output.indexOf("\n" + prefix, start);
+        const qsizetype next = output.indexOf(separator, start);
         QByteArray data = output.mid(start, next < 0 ? -1 : next - start);
-        if (next < 0 && data.endsWith('\n'))
-            data.chop(1);
+        if (next < 0 && data.endsWith(lineEnd))
+            data.chop(lineEnd.size());
         symbols << DecodeToolBytes(data);
         if (next < 0)
             break;
-        start = next + 1 + prefix.size();
+        start = next + separator.size();
     }
     return symbols;
 }

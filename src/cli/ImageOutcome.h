@@ -33,7 +33,7 @@ QString ZbarResultText(int status, const QByteArray& output);
 // whole text.
 QString ReaderResultText(int status, const QByteArray& text);
 
-// Each symbol's data from the barcode tool's output ("QR-Code:" + data + LF
+// Each symbol's data from the barcode tool's output ("QR-Code:" + data + CR LF
 // per symbol), and from the reader's text (codes joined by CR LF).
 QList<QString> ZbarSymbols(const QByteArray& output);
 QList<QString> ReaderSymbols(const QString& text);

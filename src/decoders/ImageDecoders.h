@@ -14,7 +14,7 @@ namespace decoders
 struct ZbarAnswer {
     int status; // the exit status our barcode tool gives for this image (zbarimg's statuses)
     std::string output; // exactly what the barcode tool writes on stdout: per symbol "QR-Code:" +
-                        // raw data bytes + "\n"; empty when none
+                        // raw data bytes + "\r\n"; empty when none
 };
 // path: file-system bytes, taken as they are. Scans as the scan's own command
 // line sets zbar up (-Sqrcode.binary).

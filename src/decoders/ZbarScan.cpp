@@ -60,7 +60,9 @@ int ScanFrame(zbar_image_scanner_t* scanner, const Bitmap& frame, bool raw, std:
             output += ':';
         }
         output.append(zbar_symbol_get_data(symbol), zbar_symbol_get_data_length(symbol));
-        output += '\n';
+        // The line ends of zbarimg's text mode on Windows, written only here:
+        // a reader can then tell the end of a symbol from a LF in its data.
+        output += "\r\n";
         ++found;
     }
     return found;

@@ -41,6 +41,8 @@ QString DecodeToolBytes(const QByteArray& bytes)
 
 QString WithCrLfLineEnds(const QString& text)
 {
+    if (!text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1String("\r\n")))
+        return text;
     QString result;
     result.reserve(text.size() + text.size() / 16);
     for (qsizetype i = 0; i < text.size(); ++i) {

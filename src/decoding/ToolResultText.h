@@ -10,8 +10,11 @@
 // UTF-8 when the bytes are valid UTF-8, else Shift_JIS when valid, else ISO-8859-1.
 QString DecodeToolBytes(const QByteArray& bytes);
 
-// The tool ends lines with LF; every LF not already preceded by CR is read as
-// CR LF, so the text is the one the tool writes on Windows.
+// Our tool ends each symbol's line with CR LF, as zbarimg does on Windows, so
+// its text stands as written and a LF inside a code's data stays. Output whose
+// last line ends in a bare LF comes from a tool that ends lines with LF alone
+// (Debian's zbarimg, or ours from before): there every LF not already
+// preceded by CR is read as CR LF, the nearest the text can come.
 QString WithCrLfLineEnds(const QString& text);
 
 // The result file as text: "" when it is missing, "empty file" when it holds

@@ -41,6 +41,17 @@ QString escapeLookalikes(const QString& text)
     return escaped.replace(lookalike, QStringLiteral("_x005F_"));
 }
 
+// The text as libxlsxwriter takes it: a C string, so a NUL would end the
+// cell there. The writer escapes the other control characters itself; a NUL
+// is written in the same escape. Lookalikes go first, or this escape would
+// be taken for one.
+QByteArray cellBytes(const QString& text)
+{
+    QString escaped = escapeLookalikes(text);
+    escaped.replace(QChar(0), QStringLiteral("_x0000_"));
+    return escaped.toUtf8();
+}
+
 [[noreturn]] void fail(const QString& path, lxw_error error)
 {
     QFile::remove(path);
@@ -74,9 +85,8 @@ QString WriteNewWorkbookFile(const SpreadsheetWorksheet& sheet, const QString& f
         for (int c = 1; c <= sheet.columnCount(r) && error == LXW_NO_ERROR; ++c) {
             const QString& text = sheet.text(r, c);
             if (!text.isEmpty())
-                error =
-                    worksheet_write_string(worksheet, lxw_row_t(r - 1), lxw_col_t(c - 1),
-                                           escapeLookalikes(text).toUtf8().constData(), nullptr);
+                error = worksheet_write_string(worksheet, lxw_row_t(r - 1), lxw_col_t(c - 1),
+                                               cellBytes(text).constData(), nullptr);
         }
     }
     const QVector<double>& widths = sheet.columnWidths();

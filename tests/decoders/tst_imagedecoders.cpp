@@ -9,6 +9,16 @@
 
 using namespace ToolRuns;
 
+namespace
+{
+// Our tool ends each symbol's line with CR LF where zbarimg on Linux writes LF
+// alone (the data here holds no LF of its own).
+QByteArray WithCrLf(QByteArray out)
+{
+    return out.replace("\n", "\r\n");
+}
+} // namespace
+
 class TestImageDecoders : public QObject
 {
     Q_OBJECT
@@ -104,7 +114,7 @@ void TestImageDecoders::toolsAndLibraryAgree()
     // What Debian's zbarimg reads, ours reads the same, with the same status.
     // It may read more: zbarimg takes the ink of a CMYK JPEG for its colours.
     if (debian.status != 4 || name != QLatin1String("cmyk.jpg")) {
-        QCOMPARE(tool.out, debian.out);
+        QCOMPARE(tool.out, WithCrLf(debian.out));
         QCOMPARE(tool.status, debian.status);
     }
     QCOMPARE(QByteArray::fromStdString(zbar.output), tool.out);
@@ -119,16 +129,16 @@ void TestImageDecoders::toolsAndLibraryAgree()
     // What each must find, so that agreeing on nothing cannot pass.
     if (name.startsWith(QLatin1String("code.")) || name == QLatin1String("cmyk.jpg") ||
         name == QLatin1String("coloured.png")) {
-        QCOMPARE(tool.out, QByteArray("QR-Code:Quelmora decoders\n"));
+        QCOMPARE(tool.out, QByteArray("QR-Code:Quelmora decoders\r\n"));
         QCOMPARE(reader.out, QByteArray("Quelmora decoders"));
     } else if (name == QLatin1String("latin1.png")) {
-        QCOMPARE(tool.out, QByteArray("QR-Code:caf\xe9 cr\xe8me\n"));
+        QCOMPARE(tool.out, QByteArray("QR-Code:caf\xe9 cr\xe8me\r\n"));
         QCOMPARE(reader.out, QByteArray("caf\xc3\xa9 cr\xc3\xa8me"));
     } else if (name == QLatin1String("two codes.png")) {
         QCOMPARE(reader.out, QByteArray("Quelmora decoders\r\nsecond code"));
         QCOMPARE(tool.out.count('\n'), 2);
     } else if (name == QLatin1String("two frames.gif") || name == QLatin1String("two pages.tif")) {
-        QCOMPARE(tool.out, QByteArray("QR-Code:Quelmora decoders\nQR-Code:second code\n"));
+        QCOMPARE(tool.out, QByteArray("QR-Code:Quelmora decoders\r\nQR-Code:second code\r\n"));
         QCOMPARE(reader.out, QByteArray("Quelmora decoders"));
     } else if (name == QLatin1String("inverted.png")) {
         QCOMPARE(tool.status, 4);
@@ -190,10 +200,10 @@ void TestImageDecoders::textModeConvertsAsZbarimgDoes()
     const Outcome tool = RunProgram(QStringLiteral(QUELMORA_BARCODE_TOOL),
                                     {QStringLiteral("--nodbus"), path}, QDir::tempPath());
     QCOMPARE(debian.out, QByteArray("QR-Code:") + utf8 + '\n');
-    QCOMPARE(tool.out, debian.out);
+    QCOMPARE(tool.out, WithCrLf(debian.out));
     const decoders::ZbarAnswer answer =
         decoders::ScanWithZbar(QFile::encodeName(path).toStdString(), {});
-    QCOMPARE(QByteArray::fromStdString(answer.output), debian.out);
+    QCOMPARE(QByteArray::fromStdString(answer.output), tool.out);
 }
 
 void TestImageDecoders::readerTurnsAJpegAsItsExifSays()
@@ -220,7 +230,8 @@ void TestImageDecoders::readerTurnsAJpegAsItsExifSays()
     QCOMPARE(reader.out, QByteArray("Quelmora decoders\r\nsecond code"));
     // zbarimg does not turn images; ours neither, and both read both codes.
     const Outcome debian = RunBarcodeTool(QStringLiteral("/usr/bin/zbarimg"), stored);
-    QCOMPARE(RunBarcodeTool(QStringLiteral(QUELMORA_BARCODE_TOOL), stored).out, debian.out);
+    QCOMPARE(RunBarcodeTool(QStringLiteral(QUELMORA_BARCODE_TOOL), stored).out,
+             WithCrLf(debian.out));
     QCOMPARE(debian.out.count('\n'), 2);
 }
 

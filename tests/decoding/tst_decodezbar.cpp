@@ -171,7 +171,9 @@ private slots:
         QTest::newRow("French, ISO-8859-1") << QString("café").toLatin1() << "café ";
         QTest::newRow("CR LF") << QByteArray("line one\r\nline two") << "line one line two ";
         QTest::newRow("tab") << QByteArray("a\tb") << "a b ";
-        QTest::newRow("lone LF, read as CR LF") << QByteArray("a\nb") << "a b ";
+        QTest::newRow("lone LF stays") << QByteArray("a\nb") << "a\nb ";
+        QTest::newRow("lone LF beside CR LF")
+            << QByteArray("one\ntwo\r\nthree\n") << "one\ntwo three\n ";
         QTest::newRow("lone CR stays") << QByteArray("a\rb") << "a\rb ";
         QTest::newRow("QR-Code: inside the data")
             << QByteArray("see QR-Code:inside") << "see inside ";
@@ -305,6 +307,8 @@ private slots:
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<QString>("expected");
         QTest::newRow("CR LF already") << QByteArray("QR-Code:abc\r\n") << "abc ";
+        // zbarimg on Linux ends lines with LF alone: each is taken as a line end.
+        QTest::newRow("LF line ends") << QByteArray("QR-Code:a\nb\n") << "a b ";
         QTest::newRow("other symbology keeps its prefix")
             << QByteArray("EAN-13:4006381333931\nQR-Code:x\n") << "EAN-13:4006381333931 x ";
         QTest::newRow("every QR-Code: removed") << QByteArray("QR-Code:aQR-Code:b\n") << "ab ";

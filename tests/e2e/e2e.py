@@ -135,11 +135,11 @@ def command_of(pid):
 class XServer:
     """An Xvfb on the first free display, ended by stop()."""
 
-    def __init__(self, log_path):
+    def __init__(self, log_path, size="1280x1024"):
         reader, writer = os.pipe()
         self.log = open(log_path, "wb")
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(writer), "-screen", "0", "1280x1024x24",
+            ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{size}x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=[writer], stdout=self.log, stderr=subprocess.STDOUT)
         os.close(writer)
@@ -180,7 +180,7 @@ class Window:
 class Session:
     """One scenario's world: an X server, a private home and a program folder copy."""
 
-    def __init__(self, scenario, args, root=None, program_dir="program"):
+    def __init__(self, scenario, args, root=None, program_dir="program", screen="1280x1024"):
         self.scenario = scenario
         self.args = args
         if root:
@@ -199,7 +199,7 @@ class Session:
         # it records what the program asked it to open.
         self.write_script(self.fake_bin / "xdg-open",
                           f'printf "%s\\n" "$*" >> "{self.opened_log}"\n')
-        self.x = XServer(self.root / "xvfb.log")
+        self.x = XServer(self.root / "xvfb.log", screen)
         self.display = xdisplay.Display(self.x.name)
         self.apps = []
         self.helpers = []
@@ -821,49 +821,103 @@ def scenario_close_mid_scan(s):
         raise Failure(f"stray processes left after closing (decoders were {decoders}): {left}")
 
 
-def scenario_placement(s):
-    """At twice the scale on the 1280x1024 screen, under a window manager: a box
-    shown during start-up stands where the window will be (not in the screen's
-    corner), and the window, taller than the screen, keeps its title bar on it."""
+def start_scaled(s, scale):
+    """The program at the given scale, with a cursor file that is no picture, so
+    that start-up shows an error box before the window; and a finder of its
+    windows by title."""
     check(shutil.which("openbox"), "openbox is missing (scripts/install-deps.sh installs it)")
     start_window_manager(s)
-    screen = s.display.screen()
-    width, height = screen.width_in_pixels, screen.height_in_pixels
-    # A cursor file that is no picture: start-up reports it, before the
-    # window is shown.
     (s.program_dir / "HAND-M.CUR").write_bytes(b"not a cursor")
-    env = dict(s.env, QT_SCALE_FACTOR="2")
+    env = dict(s.env, QT_SCALE_FACTOR=str(scale))
     log = open(s.root / "quelmora-0.log", "wb")
     process = subprocess.Popen([str(s.program_dir / "quelmora")], env=env, cwd=s.home,
                                stdout=log, stderr=subprocess.STDOUT)
 
-    def shown(name, size=None):
+    def shown(name):
         def find():
             if process.poll() is not None:
                 raise Failure(f"the program ended with status {process.returncode}")
-            return next((w for w in s.windows(process.pid) if w.name == name
-                         and (size is None or (w.width, w.height) == size)), None)
+            return next((w for w in s.windows(process.pid) if w.name == name), None)
         return find
+    return process, log, shown
+
+
+def centre(extents):
+    left, top, right, bottom = extents
+    return (left + right) / 2, (top + bottom) / 2
+
+
+def check_on_screen(s, extents, what):
+    screen = s.display.screen()
+    left, top, right, bottom = extents
+    note(f"{what} framed at {left},{top} to {right},{bottom}")
+    check(0 <= left and right <= screen.width_in_pixels and 0 <= top
+          and bottom <= screen.height_in_pixels,
+          f"the {what} is not wholly on the screen: {left},{top} to {right},{bottom}")
+
+
+def scenario_placement(s):
+    """Under a window manager: the window, frame and all, stands in the middle
+    of the screen, and a box shown during start-up stands in the middle of
+    where the window then appears."""
+    process, log, shown = start_scaled(s, 1)
+    screen = s.display.screen()
     try:
         box = wait_for("the start-up error box", shown("Application Error"))
-        left, top, right, bottom = frame_extents(s, box)
-        note(f"error box framed at {left},{top} to {right},{bottom}")
-        check(0 <= left and right <= width and 0 <= top and bottom <= height,
-              f"the error box is not wholly on the screen: {left},{top} to {right},{bottom}")
-        # Qt places a box before its frame is known, allowing 10 pixels (20
-        # at this scale) for the frame's border.
-        check(abs((left + right) / 2 - width / 2) <= 24,
-              f"the error box is not centred across the screen: {left} to {right}")
+        box_frame = frame_extents(s, box)
+        check_on_screen(s, box_frame, "error box")
         wait_for("the box to take the keyboard focus", lambda: s.focused() == box.id)
         s.key("Return")
 
-        main = wait_for("the main window", shown(TITLE, (2 * WINDOW_SIZE[0], 2 * WINDOW_SIZE[1])))
-        left, top, right, bottom = frame_extents(s, main)
-        note(f"main window framed at {left},{top} to {right},{bottom}")
-        check(top >= 0, f"the title bar is above the screen: the frame starts at y = {top}")
-        check(main.y > top, "the window has no title bar")
-        check(0 <= left and right <= width,
-              f"the window is not across the screen: {left} to {right}")
+        main = wait_for("the main window", shown(TITLE))
+        check_equal((main.width, main.height), WINDOW_SIZE, "the window's size")
+        main_frame = frame_extents(s, main)
+        check_on_screen(s, main_frame, "main window")
+        check(main.y > main_frame[1], "the window has no title bar")
+        x, y = centre(main_frame)
+        check(abs(x - screen.width_in_pixels / 2) <= 1 and
+              abs(y - screen.height_in_pixels / 2) <= 1,
+              f"the window's frame is centred at {x},{y}, not in the middle of the screen")
+        bx, by = centre(box_frame)
+        check(abs(bx - x) <= 1 and abs(by - y) <= 1,
+              f"the start-up box was centred at {bx},{by}, the window then at {x},{y}")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        log.close()
+
+
+def scenario_small_screen(s):
+    """At twice the scale on a 1024x768 screen, under a window manager: the
+    window (1072x1128 at this scale) and its start-up box fit on the screen,
+    the window's controls scroll, and the Help box keeps its button on the
+    screen."""
+    process, log, shown = start_scaled(s, 2)
+    try:
+        box = wait_for("the start-up error box", shown("Application Error"))
+        check_on_screen(s, frame_extents(s, box), "error box")
+        wait_for("the box to take the keyboard focus", lambda: s.focused() == box.id)
+        s.key("Return")
+
+        main = wait_for("the main window", shown(TITLE))
+        main_frame = frame_extents(s, main)
+        check_on_screen(s, main_frame, "main window")
+        check(main.y > main_frame[1], "the window has no title bar")
+        check(main.height < 2 * WINDOW_SIZE[1], f"the window is {main.height} high")
+        # Help is the topmost control, in view at the start: its box is taller
+        # than the screen and scrolls its text.
+        s.click_at(main.x + 2 * 268, main.y + 2 * 21)
+        help_box = wait_for("the Help box", lambda: next(
+            (w for w in s.windows(process.pid) if w.id != main.id), None))
+        check_on_screen(s, frame_extents(s, help_box), "Help box")
+        artifacts = Path(s.args.artifacts)
+        artifacts.mkdir(parents=True, exist_ok=True)
+        s.screenshot(artifacts / "small_screen.png")
+        wait_for("the Help box to take the keyboard focus", lambda: s.focused() == help_box.id)
+        s.key("Return")
+        wait_for("the Help box to close", lambda: not any(
+            w.id != main.id for w in s.windows(process.pid)))
     finally:
         if process.poll() is None:
             process.kill()
@@ -873,6 +927,7 @@ def scenario_placement(s):
 
 SCENARIOS = {
     "placement": scenario_placement,
+    "small_screen": scenario_small_screen,
     "main_road": scenario_main_road,
     "drop": scenario_drop,
     "samples": scenario_samples,
@@ -898,7 +953,8 @@ def main():
             sys.exit(f"e2e: {tool} is missing (scripts/install-deps.sh installs it)")
     become_subreaper()
     started = time.monotonic()
-    session = Session(args.scenario, args)
+    session = Session(args.scenario, args,
+                      screen="1024x768" if args.scenario == "small_screen" else "1280x1024")
     ok = False
     try:
         SCENARIOS[args.scenario](session)

@@ -334,13 +334,22 @@ private slots:
         QVERIFY(!QFile::exists(record()));
     }
 
-    // Texts that look like the file format's escapes arrive as they were
-    // written, in the format's own reading and in openpyxl's.
+    // Texts that look like the file format's escapes, and texts holding a
+    // NUL (which a C string would end at), arrive as they were written, in
+    // the format's own reading and in openpyxl's.
     void escapeLookalikesArriveUnchanged()
     {
-        const QStringList texts = {
-            "lit _x0041_ end", "_x005F_",       "_x0041_x0042_", "a_x00e9_b_X0041_",
-            "__x004a__x0g1_",  "ctrl \x01 end", "_x0041"};
+        const QChar nul(0);
+        const QStringList texts = {"lit _x0041_ end",
+                                   "_x005F_",
+                                   "_x0041_x0042_",
+                                   "a_x00e9_b_X0041_",
+                                   "__x004a__x0g1_",
+                                   "ctrl \x01 end",
+                                   "_x0041",
+                                   QStringLiteral("abc") + nul + QStringLiteral("def"),
+                                   nul + QStringLiteral("starts with NUL"),
+                                   QStringLiteral("_x0041_") + nul + nul};
         QVERIFY(QDir().mkpath(documents()));
         SpreadsheetWorksheet sheet;
         for (int i = 0; i < texts.size(); ++i)

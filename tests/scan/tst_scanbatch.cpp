@@ -115,6 +115,17 @@ class TestScanBatch : public QObject
         return WaitForOutcome(process);
     }
 
+    // The window's rows end with CR LF, and a row's text may hold a lone LF:
+    // each row up to its CR, as lines() gives it.
+    static QList<QByteArray> rowLines(const QByteArray& out)
+    {
+        QList<QByteArray> rows;
+        qsizetype at = 0;
+        for (qsizetype end; (end = out.indexOf("\r\n", at)) >= 0; at = end + 2)
+            rows << out.mid(at, end - at + 1);
+        return rows;
+    }
+
     static QList<QByteArray> lines(const QByteArray& out, char end = '\n')
     {
         QList<QByteArray> list = out.split(end);
@@ -166,7 +177,8 @@ private slots:
         QCOMPARE(engine.exitCode, 4); // a missing file
         QVERIFY(engine.out.startsWith("Image File\tResult\t\r\nzbar.png\thello world \t\r\n"
                                       "reader.png\tlight on dark\t\r\n"));
-        QVERIFY(engine.out.contains("\t\r\ntabs.png\ttab here line two end \t\r\n"));
+        // The tool's CR LF and tab become blanks; the lone LF stays.
+        QVERIFY(engine.out.contains("\t\r\ntabs.png\ttab here line two\nend \t\r\n"));
         QVERIFY(engine.out.contains("\t\r\ntabs-reader.png\ttab\there\nline two\t\r\n"));
         QVERIFY(engine.out.contains(QFile::encodeName(image("text.png")) + "\t" + Hint));
         QVERIFY(engine.out.contains(QFile::encodeName(image("missing.png")) +
@@ -187,25 +199,26 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("jsonl")
             << "jsonl"
-            << QByteArray("{\"path\":\"tabs.png\",\"status\":\"decoded\",\"decoder\":\"zbar\","
-                          "\"text\":\"tab here line two end \",\"symbols\":[\"tab\\there\\r\\nline "
-                          "two\\nend\"]}\n"
-                          "{\"path\":\"./a/../text.png\",\"status\":\"no-code\",\"decoder\":null,"
-                          "\"text\":\"" +
-                          Hint +
-                          "\",\"symbols\":[]}\n"
-                          "{\"path\":\"gone.png\",\"status\":\"missing\",\"decoder\":null,"
-                          "\"text\":\"File Not Found.\",\"symbols\":[]}\n");
+            << QByteArray(
+                   "{\"path\":\"tabs.png\",\"status\":\"decoded\",\"decoder\":\"zbar\","
+                   "\"text\":\"tab here line two\\nend \",\"symbols\":[\"tab\\there\\r\\nline "
+                   "two\\nend\"]}\n"
+                   "{\"path\":\"./a/../text.png\",\"status\":\"no-code\",\"decoder\":null,"
+                   "\"text\":\"" +
+                   Hint +
+                   "\",\"symbols\":[]}\n"
+                   "{\"path\":\"gone.png\",\"status\":\"missing\",\"decoder\":null,"
+                   "\"text\":\"File Not Found.\",\"symbols\":[]}\n");
         QTest::newRow("csv") << "csv"
                              << QByteArray("path,status,decoder,text\r\n"
-                                           "tabs.png,decoded,zbar,tab here line two end \r\n"
+                                           "tabs.png,decoded,zbar,\"tab here line two\nend \"\r\n"
                                            "./a/../text.png,no-code,," +
                                            Hint +
                                            "\r\n"
                                            "gone.png,missing,,File Not Found.\r\n");
         QTest::newRow("tsv") << "tsv"
                              << QByteArray("path\tstatus\tdecoder\ttext\n"
-                                           "tabs.png\tdecoded\tzbar\ttab here line two end \n"
+                                           "tabs.png\tdecoded\tzbar\ttab here line two\\nend \n"
                                            "./a/../text.png\tno-code\t\t" +
                                            Hint +
                                            "\n"
@@ -369,7 +382,7 @@ private slots:
                                {"QUELMORA_SCAN_FAULT=" + fault});
         QCOMPARE(o.exitCode, 5);
         QVERIFY2(o.err.contains(message), o.err);
-        const QList<QByteArray> rows = lines(o.out, '\n');
+        const QList<QByteArray> rows = rowLines(o.out);
         QCOMPARE(rows.size(), 7);
         QVERIFY(rows[1].startsWith("tabs.png\t"));
         QVERIFY2(rows[2] == row + "\r" || rows[3] == row + "\r", o.out);

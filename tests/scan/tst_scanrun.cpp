@@ -136,6 +136,26 @@ private slots:
         QCOMPARE(run.lastSummary().undecoded, 1);
     }
 
+    // The barcode tool's CR LF pairs become blanks; a lone LF in a code's data
+    // stays as the code holds it.
+    void lineBreaksInTheData()
+    {
+        FormFixture f;
+        f.images.append(copySample(QStringLiteral("crlf.webp"), image("crlf.webp")));
+        f.images.append(copySample(QStringLiteral("long-text.png"), image("lone lf.png")));
+        ScanRun run;
+        run.PushButton2_Click(f.form);
+
+        const QString lines = expectedSampleText(QStringLiteral("long-text.png"));
+        QVERIFY(lines.contains(QLatin1Char('\n')) && !lines.contains(QLatin1Char('\r')));
+        QCOMPARE(column(f, 2),
+                 QStringList({expectedSampleText(QStringLiteral("crlf.webp"))
+                                      .replace(QStringLiteral("\r\n"), QStringLiteral(" ")) +
+                                  QLatin1Char(' '),
+                              lines + QLatin1Char(' ')}));
+        QCOMPARE(column(f, 1), QStringList({"crlf.webp", "lone lf.png"}));
+    }
+
     void notPresentRunsNoDecoder_data()
     {
         QTest::addColumn<QString>("kind");
