@@ -1,6 +1,8 @@
 #include "OutputTarget.h"
 
 #include <QFile>
+#include <QList>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -176,6 +178,106 @@ QByteArray FolderOf(const QByteArray& path)
         return QByteArray(".");
     return slash == 0 ? QByteArray("/") : path.left(slash);
 }
+
+// A folder anyone may add names to, kept from removing others' names only by
+// its sticky bit (/tmp): what another user left there may be a trap.
+bool SharedStickyFolder(const struct stat& folder)
+{
+    return (folder.st_mode & S_ISVTX) && (folder.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+// The kernel's protected_symlinks, protected_fifos and protected_regular
+// rules, followed whatever the system is set to: in a shared sticky folder,
+// a link, FIFO or regular file is used only when it is ours or the folder
+// owner's.
+bool PlantedByAnother(const struct stat& entry, const QByteArray& folder)
+{
+    struct stat st {
+    };
+    if (::stat(folder.constData(), &st) != 0 || !SharedStickyFolder(st))
+        return false;
+    return entry.st_uid != ::geteuid() && entry.st_uid != st.st_uid;
+}
+
+// Where the path leads, each link followed by hand so that the rules above
+// apply to every link on the way, as the kernel would apply them.
+struct Resolved {
+    QByteArray path; // the entry to write, with no link left in it
+    bool exists = false;
+    struct stat st {
+    };
+    QString refusal; // why it may not be written, when it may not
+};
+
+Resolved Resolve(const QByteArray& given)
+{
+    Resolved r;
+    QList<QByteArray> pending = given.split('/');
+    QByteArray done;
+    if (!given.startsWith('/')) {
+        char cwd[PATH_MAX];
+        if (!::getcwd(cwd, sizeof cwd)) {
+            r.refusal = SystemError(errno);
+            return r;
+        }
+        done = cwd;
+        if (done == "/")
+            done.clear();
+    }
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QByteArray part = pending.takeFirst();
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            done = done.left(std::max(0, int(done.lastIndexOf('/'))));
+            continue;
+        }
+        const QByteArray folder = done.isEmpty() ? QByteArray("/") : done;
+        const QByteArray next = done + '/' + part;
+        if (::lstat(next.constData(), &r.st) != 0) {
+            // A new name, or a path that fails where it is used.
+            r.path = next;
+            for (const QByteArray& rest : pending)
+                if (!rest.isEmpty())
+                    r.path += '/' + rest;
+            r.exists = false;
+            return r;
+        }
+        if (!S_ISLNK(r.st.st_mode)) {
+            done = next;
+            continue;
+        }
+        if (PlantedByAnother(r.st, folder)) {
+            r.refusal = QStringLiteral("'%1' is a link another user made in a shared folder; "
+                                       "it is not followed")
+                            .arg(Shown(next));
+            return r;
+        }
+        if (++links > 40) {
+            r.refusal = SystemError(ELOOP);
+            return r;
+        }
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(next.constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size()) {
+            r.refusal = SystemError(n < 0 ? errno : ENAMETOOLONG);
+            return r;
+        }
+        target.truncate(int(n));
+        if (target.startsWith('/'))
+            done.clear();
+        pending = target.split('/') + pending;
+    }
+    r.path = done.isEmpty() ? QByteArray("/") : done;
+    r.exists = ::lstat(r.path.constData(), &r.st) == 0;
+    if ((S_ISFIFO(r.st.st_mode) || S_ISREG(r.st.st_mode)) &&
+        PlantedByAnother(r.st, FolderOf(r.path)))
+        r.refusal = QStringLiteral("'%1' belongs to another user and lies in a shared folder; "
+                                   "it is left alone")
+                        .arg(Shown(r.path));
+    return r;
+}
 } // namespace
 
 std::unique_ptr<OutputTarget> OutputTarget::open(const QByteArray& path, QString& error)
@@ -183,17 +285,28 @@ std::unique_ptr<OutputTarget> OutputTarget::open(const QByteArray& path, QString
     if (path.isEmpty())
         return std::make_unique<StandardOutput>();
 
-    QByteArray target = path;
-    struct stat st {
-    };
-    bool exists = ::stat(path.constData(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
+    const Resolved r = Resolve(path);
+    if (!r.refusal.isEmpty()) {
+        error = QStringLiteral("Cannot write '%1': %2").arg(Shown(path), r.refusal);
+        return nullptr;
+    }
+    if (r.exists && S_ISDIR(r.st.st_mode)) {
         error = QStringLiteral("'%1' is a folder").arg(Shown(path));
         return nullptr;
     }
-    if (exists && !S_ISREG(st.st_mode)) {
+    if (r.exists && !S_ISREG(r.st.st_mode)) {
         // Never replaced: as root, "-o /dev/null" must leave /dev/null a device.
-        const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        // No link is followed now, and what is opened must be what was checked.
+        const int fd = ::open(r.path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+        struct stat opened {
+        };
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != r.st.st_dev ||
+                        opened.st_ino != r.st.st_ino)) {
+            ::close(fd);
+            error = QStringLiteral("Cannot write '%1': it changed while it was opened")
+                        .arg(Shown(path));
+            return nullptr;
+        }
         if (fd < 0) {
             error = QStringLiteral("Cannot write '%1': %2").arg(Shown(path), SystemError(errno));
             return nullptr;
@@ -201,11 +314,12 @@ std::unique_ptr<OutputTarget> OutputTarget::open(const QByteArray& path, QString
         return std::make_unique<DirectTarget>(fd, path);
     }
     // A link to a regular file: the file it names is replaced, the link stays.
-    if (exists) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.constData(), resolved))
-            target = QByteArray(resolved);
-    }
+    // A link to nothing is itself replaced, never followed to make a file.
+    struct stat given {
+    };
+    const bool danglingLink =
+        !r.exists && ::lstat(path.constData(), &given) == 0 && S_ISLNK(given.st_mode);
+    const QByteArray target = danglingLink ? path : r.path;
     const QByteArray folder = FolderOf(target);
     // A short name of its own: the target's name may already be as long as a
     // name can be.
@@ -216,5 +330,5 @@ std::unique_ptr<OutputTarget> OutputTarget::open(const QByteArray& path, QString
                     .arg(Shown(folder), SystemError(errno));
         return nullptr;
     }
-    return std::make_unique<ReplacedFile>(fd, temporary, target, exists ? &st : nullptr);
+    return std::make_unique<ReplacedFile>(fd, temporary, target, r.exists ? &r.st : nullptr);
 }
