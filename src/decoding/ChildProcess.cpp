@@ -62,7 +62,7 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    int prepare(const QByteArray& workingFolder)
+    int prepare(const QByteArray& workingFolder, bool ownGroup)
     {
         if (!workingFolder.isEmpty()) {
             if (int error =
@@ -81,8 +81,13 @@ public:
             return error;
         if (int error = posix_spawnattr_setsigdefault(&attributes, &all))
             return error;
-        return posix_spawnattr_setflags(&attributes,
-                                        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        if (ownGroup) {
+            if (int error = posix_spawnattr_setpgroup(&attributes, 0))
+                return error;
+        }
+        return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK |
+                                                         POSIX_SPAWN_SETSIGDEF |
+                                                         (ownGroup ? POSIX_SPAWN_SETPGROUP : 0));
     }
 
     posix_spawn_file_actions_t actions;
@@ -104,7 +109,7 @@ ChildProcess::~ChildProcess()
 }
 
 int ChildProcess::start(const QString& program, const QStringList& arguments,
-                        const QString& workingFolder)
+                        const QString& workingFolder, bool ownGroup)
 {
     const QByteArray path = QFile::encodeName(program);
     std::vector<QByteArray> storage;
@@ -118,7 +123,7 @@ int ChildProcess::start(const QString& program, const QStringList& arguments,
     argv.push_back(nullptr);
 
     SpawnSetup setup;
-    if (int error = setup.prepare(QFile::encodeName(workingFolder)))
+    if (int error = setup.prepare(QFile::encodeName(workingFolder), ownGroup))
         return error;
     pid_t pid = -1;
     const int error = path.contains('/') ? posix_spawn(&pid, path.constData(), &setup.actions,
@@ -128,9 +133,26 @@ int ChildProcess::start(const QString& program, const QStringList& arguments,
     if (error != 0)
         return error;
     m_pid = pid;
+    m_ownGroup = ownGroup;
     if (m_watch == Watch::Auto)
         m_pidfd = openPidfd(pid);
     return 0;
+}
+
+void ChildProcess::kill()
+{
+    if (ended())
+        return;
+    // A stopped child ends too: SIGKILL needs no SIGCONT.
+    ::kill(m_ownGroup ? -m_pid : m_pid, SIGKILL);
+    int status = 0;
+    pid_t result;
+    do
+        result = ::waitpid(m_pid, &status, 0);
+    while (result < 0 && errno == EINTR);
+    m_ended = true;
+    if (result == m_pid)
+        m_exitCode = statusToExitCode(status);
 }
 
 bool ChildProcess::ended()

@@ -89,7 +89,7 @@ QString DecodeThoughtWorks(FormContext& form, const QString& path)
         status = RunAndWait(form.ui, command.program, command.arguments, 0, &form.ProgressBar1,
                             form.ProgressBar1.text(),
                             static_cast<int>(RoundHalfEven(form.ProgressBar1.value())),
-                            form.ListView1.count(), 100, folder);
+                            form.ListView1.count(), 100, folder, form.limits);
     });
     ReportToolTrouble(form, path, ReaderStatus, status);
     if (trap.test(114, [&] { return !PlainFileExists(folder + ResultName); })) {
