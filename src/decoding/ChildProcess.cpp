@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -62,7 +63,7 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    int prepare(const QByteArray& workingFolder, bool ownGroup)
+    int prepare(const QByteArray& workingFolder, bool ownGroup, const std::vector<int>& kept)
     {
         if (!workingFolder.isEmpty()) {
             if (int error =
@@ -70,8 +71,18 @@ public:
                 return error;
         }
         // Qt keeps many descriptors open (the display connection among them)
-        // and not all of them are close-on-exec.
-        if (int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3))
+        // and not all of them are close-on-exec. Kept ones stay under their
+        // own number (a dup2 onto itself clears close-on-exec).
+        int from = 3;
+        for (const int fd : kept) {
+            for (; from < fd; ++from)
+                if (int error = posix_spawn_file_actions_addclose(&actions, from))
+                    return error;
+            if (int error = posix_spawn_file_actions_adddup2(&actions, fd, fd))
+                return error;
+            from = fd + 1;
+        }
+        if (int error = posix_spawn_file_actions_addclosefrom_np(&actions, from))
             return error;
         sigset_t none;
         sigemptyset(&none);
@@ -93,6 +104,27 @@ public:
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
 };
+// The descriptors a "/proc/self/fd/N/..." path names (the temporary folder is
+// handed out that way): the child must hold the same folder under the same
+// number for the path to mean there what it means here. Sorted, unique.
+std::vector<int> NamedDescriptors(const std::vector<QByteArray>& texts)
+{
+    static const QByteArray prefix = "/proc/self/fd/";
+    std::vector<int> fds;
+    for (const QByteArray& text : texts)
+        for (qsizetype at = text.indexOf(prefix); at >= 0; at = text.indexOf(prefix, at + 1)) {
+            qsizetype end = at + prefix.size();
+            while (end < text.size() && text.at(end) >= '0' && text.at(end) <= '9')
+                ++end;
+            bool ok = false;
+            const int fd = text.mid(at + prefix.size(), end - at - prefix.size()).toInt(&ok);
+            if (ok && fd > 2 && ::fcntl(fd, F_GETFD) >= 0)
+                fds.push_back(fd);
+        }
+    std::sort(fds.begin(), fds.end());
+    fds.erase(std::unique(fds.begin(), fds.end()), fds.end());
+    return fds;
+}
 } // namespace
 
 ChildProcess::~ChildProcess()
@@ -123,7 +155,8 @@ int ChildProcess::start(const QString& program, const QStringList& arguments,
     argv.push_back(nullptr);
 
     SpawnSetup setup;
-    if (int error = setup.prepare(QFile::encodeName(workingFolder), ownGroup))
+    if (int error =
+            setup.prepare(QFile::encodeName(workingFolder), ownGroup, NamedDescriptors(storage)))
         return error;
     pid_t pid = -1;
     const int error = path.contains('/') ? posix_spawn(&pid, path.constData(), &setup.actions,

@@ -29,7 +29,7 @@ public:
         // Quiet, like DeleteFileQuietly: a folder that stays is only litter
         // in a private folder, and no later call ever looks into it.
         if (!m_folder.isEmpty())
-            QDir(m_folder).removeRecursively();
+            RemovePrivateFolder(m_folder);
     }
     WorkFolderRemoval(const WorkFolderRemoval&) = delete;
     WorkFolderRemoval& operator=(const WorkFolderRemoval&) = delete;
