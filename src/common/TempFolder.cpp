@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -85,9 +86,11 @@ struct Walk {
     struct stat st {
     };
     QString why;
+    QByteArray path; // the folder's own name, no link in it
 };
 
-// Opens the folder from "/" one name at a time, following no link except
+// Opens the folder from "/" one name at a time (O_PATH: a folder we may
+// only pass through is enough), following no link except
 // one of ours or root's, and checks each folder on the way: a folder above
 // ours that another user could change lets them swap everything below it.
 // Missing: a name on the way is absent (or no folder), in a folder only we
@@ -99,7 +102,8 @@ void walkTo(const QString& path, Walk& walk)
         absolute = QDir::currentPath() + QLatin1Char('/') + absolute;
     QList<QByteArray> pending = QFile::encodeName(QDir::cleanPath(absolute)).split('/');
     const auto openRoot = [&] {
-        walk.folder.reset(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        walk.folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        walk.path.clear();
         if (walk.folder.get() < 0 || ::fstat(walk.folder.get(), &walk.st) != 0)
             walk.why = systemText(errno);
         else
@@ -115,7 +119,7 @@ void walkTo(const QString& path, Walk& walk)
         if (name.isEmpty() || name == ".")
             continue;
         const int next = ::openat(walk.folder.get(), name.constData(),
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             const int error = errno;
             struct stat entry {
@@ -154,6 +158,10 @@ void walkTo(const QString& path, Walk& walk)
             return;
         }
         walk.folder.reset(next);
+        if (name == "..")
+            walk.path.truncate(std::max(0, int(walk.path.lastIndexOf('/'))));
+        else
+            walk.path += '/' + name;
         if (::fstat(next, &walk.st) != 0) {
             walk.why = systemText(errno);
             return;
@@ -172,7 +180,7 @@ void walkTo(const QString& path, Walk& walk)
 std::mutex g_heldMutex;
 std::map<std::pair<dev_t, ino_t>, int> g_held;
 
-QString held(Descriptor& folder, const struct stat& st)
+QString held(Descriptor& folder, const struct stat& st, const QByteArray& name)
 {
     const std::lock_guard<std::mutex> lock(g_heldMutex);
     const auto key = std::make_pair(st.st_dev, st.st_ino);
@@ -185,7 +193,9 @@ QString held(Descriptor& folder, const struct stat& st)
     if (::stat(QFile::encodeName(path).constData(), &seen) == 0 && seen.st_dev == st.st_dev &&
         seen.st_ino == st.st_ino)
         return path;
-    return QString();
+    // No /proc, or it is closed to us (a process that changed its user is
+    // not dumpable): the name, which no other user can change either.
+    return name.isEmpty() ? QStringLiteral("/") : QFile::decodeName(name);
 }
 
 bool noexec(int fd)
@@ -203,10 +213,16 @@ QString claimSubfolder(Walk& walk, const QByteArray& name)
         return systemText(errno);
     Descriptor sub(::openat(walk.folder.get(), name.constData(),
                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (sub.get() < 0)
-        return errno == ELOOP     ? QStringLiteral("a symbolic link")
-               : errno == ENOTDIR ? QStringLiteral("not a folder")
-                                  : systemText(errno);
+    if (sub.get() < 0) {
+        const int error = errno;
+        struct stat entry {
+        };
+        if (::fstatat(walk.folder.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISDIR(entry.st_mode))
+            return S_ISLNK(entry.st_mode) ? QStringLiteral("a symbolic link")
+                                          : QStringLiteral("not a folder");
+        return systemText(error);
+    }
     struct stat st {
     };
     if (::fstat(sub.get(), &st) != 0)
@@ -218,6 +234,7 @@ QString claimSubfolder(Walk& walk, const QByteArray& name)
     st.st_mode &= ~0077;
     walk.folder.reset(sub.release());
     walk.st = st;
+    walk.path += '/' + name;
     return QString();
 }
 
@@ -261,13 +278,10 @@ QString PerUserTempFolder()
         why = claimSubfolder(walk, "tmp");
     else if (walk.kind == Walk::Missing)
         why = QStringLiteral("cannot be made");
-    const QString path = why.isEmpty() ? held(walk.folder, walk.st) : QString();
-    if (why.isEmpty() && path.isEmpty())
-        why = QStringLiteral("/proc is not mounted");
     if (!why.isEmpty())
         throw AppError(QStringLiteral("Unsafe temporary folder '%1': %2").arg(folder, why),
                        ErrorNumber::PermissionDenied);
-    return path;
+    return held(walk.folder, walk.st, walk.path);
 }
 
 QString TempFolder()
@@ -290,8 +304,7 @@ QString TempFolder()
     // The tool cannot run from a noexec mount.
     if (noexec(walk.folder.get()))
         return PerUserTempFolder();
-    const QString path = held(walk.folder, walk.st);
-    return path.isEmpty() ? PerUserTempFolder() : path;
+    return held(walk.folder, walk.st, walk.path);
 }
 
 QString CreatePrivateFolder(const QString& prefix)
