@@ -218,6 +218,7 @@ private slots:
 
         const QString chosen = realFolder(TempFolder());
 
+        QVERIFY(!chosen.isEmpty());
         QCOMPARE(chosen, used ? realFolder(name) : realFolder(perUserFolder()));
         QVERIFY(QDir(ours).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() ==
                 (temp == "our link" ? 1 : 0));
