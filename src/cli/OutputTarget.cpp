@@ -199,27 +199,18 @@ bool PlantedByAnother(const struct stat& entry, const QByteArray& folder)
     return entry.st_uid != ::geteuid() && entry.st_uid != st.st_uid;
 }
 
-// Where the path leads, each link followed by hand so that the rules above
-// apply to every link on the way, as the kernel would apply them.
-struct Resolved {
-    QByteArray path; // the entry to write, with no link left in it
-    bool exists = false;
-    struct stat st {
-    };
-    QString refusal; // why it may not be written, when it may not
-};
-
-Resolved Resolve(const QByteArray& given)
+// Follows the path's links by hand, so that the rules above apply to every
+// link on the way as the kernel would apply them. "" when none breaks them;
+// what the path then leads to is left to the kernel (which also knows /proc's
+// links, whose text is no path).
+QString CheckLinks(const QByteArray& given)
 {
-    Resolved r;
     QList<QByteArray> pending = given.split('/');
     QByteArray done;
     if (!given.startsWith('/')) {
         char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd)) {
-            r.refusal = SystemError(errno);
-            return r;
-        }
+        if (!::getcwd(cwd, sizeof cwd))
+            return SystemError(errno);
         done = cwd;
         if (done == "/")
             done.clear();
@@ -235,48 +226,43 @@ Resolved Resolve(const QByteArray& given)
         }
         const QByteArray folder = done.isEmpty() ? QByteArray("/") : done;
         const QByteArray next = done + '/' + part;
-        if (::lstat(next.constData(), &r.st) != 0) {
-            // A new name, or a path that fails where it is used.
-            r.path = next;
-            for (const QByteArray& rest : pending)
-                if (!rest.isEmpty())
-                    r.path += '/' + rest;
-            r.exists = false;
-            return r;
-        }
-        if (!S_ISLNK(r.st.st_mode)) {
+        struct stat st {
+        };
+        if (::lstat(next.constData(), &st) != 0)
+            return QString(); // a new name, or a path that fails where it is used
+        if (!S_ISLNK(st.st_mode)) {
             done = next;
             continue;
         }
-        if (PlantedByAnother(r.st, folder)) {
-            r.refusal = QStringLiteral("'%1' is a link another user made in a shared folder; "
-                                       "it is not followed")
-                            .arg(Shown(next));
-            return r;
-        }
-        if (++links > 40) {
-            r.refusal = SystemError(ELOOP);
-            return r;
-        }
+        if (PlantedByAnother(st, folder))
+            return QStringLiteral("'%1' is a link another user made in a shared folder; it is "
+                                  "not followed")
+                .arg(Shown(next));
         QByteArray target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(next.constData(), target.data(), size_t(target.size()));
-        if (n < 0 || n >= target.size()) {
-            r.refusal = SystemError(n < 0 ? errno : ENAMETOOLONG);
-            return r;
-        }
+        if (n < 0 || n >= target.size() || ++links > 40)
+            return QString(); // the kernel says what is wrong with it
         target.truncate(int(n));
         if (target.startsWith('/'))
             done.clear();
         pending = target.split('/') + pending;
     }
-    r.path = done.isEmpty() ? QByteArray("/") : done;
-    r.exists = ::lstat(r.path.constData(), &r.st) == 0;
-    if ((S_ISFIFO(r.st.st_mode) || S_ISREG(r.st.st_mode)) &&
-        PlantedByAnother(r.st, FolderOf(r.path)))
-        r.refusal = QStringLiteral("'%1' belongs to another user and lies in a shared folder; "
-                                   "it is left alone")
-                        .arg(Shown(r.path));
-    return r;
+    return QString();
+}
+
+// A FIFO or regular file that another user left in a shared folder.
+QString CheckEntry(const QByteArray& path, const struct stat& st)
+{
+    if (!S_ISFIFO(st.st_mode) && !S_ISREG(st.st_mode))
+        return QString();
+    char resolved[PATH_MAX];
+    if (!::realpath(path.constData(), resolved))
+        return QString(); // no name in a folder (a pipe behind /dev/stdout)
+    if (!PlantedByAnother(st, FolderOf(QByteArray(resolved))))
+        return QString();
+    return QStringLiteral("'%1' belongs to another user and lies in a shared folder; it is "
+                          "left alone")
+        .arg(Shown(QByteArray(resolved)));
 }
 } // namespace
 
@@ -285,41 +271,46 @@ std::unique_ptr<OutputTarget> OutputTarget::open(const QByteArray& path, QString
     if (path.isEmpty())
         return std::make_unique<StandardOutput>();
 
-    const Resolved r = Resolve(path);
-    if (!r.refusal.isEmpty()) {
-        error = QStringLiteral("Cannot write '%1': %2").arg(Shown(path), r.refusal);
+    QString refusal = CheckLinks(path);
+    struct stat st {
+    };
+    const bool exists = ::stat(path.constData(), &st) == 0;
+    if (refusal.isEmpty() && exists)
+        refusal = CheckEntry(path, st);
+    if (!refusal.isEmpty()) {
+        error = QStringLiteral("Cannot write '%1': %2").arg(Shown(path), refusal);
         return nullptr;
     }
-    if (r.exists && S_ISDIR(r.st.st_mode)) {
+    if (exists && S_ISDIR(st.st_mode)) {
         error = QStringLiteral("'%1' is a folder").arg(Shown(path));
         return nullptr;
     }
-    if (r.exists && !S_ISREG(r.st.st_mode)) {
+    if (exists && !S_ISREG(st.st_mode)) {
         // Never replaced: as root, "-o /dev/null" must leave /dev/null a device.
-        // No link is followed now, and what is opened must be what was checked.
-        const int fd = ::open(r.path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+        // What is opened must be what was checked.
+        const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            error = QStringLiteral("Cannot write '%1': %2").arg(Shown(path), SystemError(errno));
+            return nullptr;
+        }
         struct stat opened {
         };
-        if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != r.st.st_dev ||
-                        opened.st_ino != r.st.st_ino)) {
+        if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
             ::close(fd);
             error = QStringLiteral("Cannot write '%1': it changed while it was opened")
                         .arg(Shown(path));
             return nullptr;
         }
-        if (fd < 0) {
-            error = QStringLiteral("Cannot write '%1': %2").arg(Shown(path), SystemError(errno));
-            return nullptr;
-        }
         return std::make_unique<DirectTarget>(fd, path);
     }
     // A link to a regular file: the file it names is replaced, the link stays.
-    // A link to nothing is itself replaced, never followed to make a file.
-    struct stat given {
-    };
-    const bool danglingLink =
-        !r.exists && ::lstat(path.constData(), &given) == 0 && S_ISLNK(given.st_mode);
-    const QByteArray target = danglingLink ? path : r.path;
+    // A link to nothing is itself replaced.
+    QByteArray target = path;
+    if (exists) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.constData(), resolved))
+            target = QByteArray(resolved);
+    }
     const QByteArray folder = FolderOf(target);
     // A short name of its own: the target's name may already be as long as a
     // name can be.
@@ -330,5 +321,5 @@ std::unique_ptr<OutputTarget> OutputTarget::open(const QByteArray& path, QString
                     .arg(Shown(folder), SystemError(errno));
         return nullptr;
     }
-    return std::make_unique<ReplacedFile>(fd, temporary, target, r.exists ? &r.st : nullptr);
+    return std::make_unique<ReplacedFile>(fd, temporary, target, exists ? &st : nullptr);
 }
