@@ -1,6 +1,8 @@
 #include "OutputTarget.h"
 
 #include <QFile>
+#include <QList>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -176,6 +178,92 @@ QByteArray FolderOf(const QByteArray& path)
         return QByteArray(".");
     return slash == 0 ? QByteArray("/") : path.left(slash);
 }
+
+// A folder anyone may add names to, kept from removing others' names only by
+// its sticky bit (/tmp): what another user left there may be a trap.
+bool SharedStickyFolder(const struct stat& folder)
+{
+    return (folder.st_mode & S_ISVTX) && (folder.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+// The kernel's protected_symlinks, protected_fifos and protected_regular
+// rules, followed whatever the system is set to: in a shared sticky folder,
+// a link, FIFO or regular file is used only when it is ours or the folder
+// owner's.
+bool PlantedByAnother(const struct stat& entry, const QByteArray& folder)
+{
+    struct stat st {
+    };
+    if (::stat(folder.constData(), &st) != 0 || !SharedStickyFolder(st))
+        return false;
+    return entry.st_uid != ::geteuid() && entry.st_uid != st.st_uid;
+}
+
+// Follows the path's links by hand, so that the rules above apply to every
+// link on the way as the kernel would apply them. "" when none breaks them;
+// what the path then leads to is left to the kernel (which also knows /proc's
+// links, whose text is no path).
+QString CheckLinks(const QByteArray& given)
+{
+    QList<QByteArray> pending = given.split('/');
+    QByteArray done;
+    if (!given.startsWith('/')) {
+        char cwd[PATH_MAX];
+        if (!::getcwd(cwd, sizeof cwd))
+            return SystemError(errno);
+        done = cwd;
+        if (done == "/")
+            done.clear();
+    }
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QByteArray part = pending.takeFirst();
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            done = done.left(std::max(0, int(done.lastIndexOf('/'))));
+            continue;
+        }
+        const QByteArray folder = done.isEmpty() ? QByteArray("/") : done;
+        const QByteArray next = done + '/' + part;
+        struct stat st {
+        };
+        if (::lstat(next.constData(), &st) != 0)
+            return QString(); // a new name, or a path that fails where it is used
+        if (!S_ISLNK(st.st_mode)) {
+            done = next;
+            continue;
+        }
+        if (PlantedByAnother(st, folder))
+            return QStringLiteral("'%1' is a link another user made in a shared folder; it is "
+                                  "not followed")
+                .arg(Shown(next));
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(next.constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size() || ++links > 40)
+            return QString(); // the kernel says what is wrong with it
+        target.truncate(int(n));
+        if (target.startsWith('/'))
+            done.clear();
+        pending = target.split('/') + pending;
+    }
+    return QString();
+}
+
+// A FIFO or regular file that another user left in a shared folder.
+QString CheckEntry(const QByteArray& path, const struct stat& st)
+{
+    if (!S_ISFIFO(st.st_mode) && !S_ISREG(st.st_mode))
+        return QString();
+    char resolved[PATH_MAX];
+    if (!::realpath(path.constData(), resolved))
+        return QString(); // no name in a folder (a pipe behind /dev/stdout)
+    if (!PlantedByAnother(st, FolderOf(QByteArray(resolved))))
+        return QString();
+    return QStringLiteral("'%1' belongs to another user and lies in a shared folder; it is "
+                          "left alone")
+        .arg(Shown(QByteArray(resolved)));
+}
 } // namespace
 
 std::unique_ptr<OutputTarget> OutputTarget::open(const QByteArray& path, QString& error)
@@ -183,24 +271,41 @@ std::unique_ptr<OutputTarget> OutputTarget::open(const QByteArray& path, QString
     if (path.isEmpty())
         return std::make_unique<StandardOutput>();
 
-    QByteArray target = path;
+    QString refusal = CheckLinks(path);
     struct stat st {
     };
-    bool exists = ::stat(path.constData(), &st) == 0;
+    const bool exists = ::stat(path.constData(), &st) == 0;
+    if (refusal.isEmpty() && exists)
+        refusal = CheckEntry(path, st);
+    if (!refusal.isEmpty()) {
+        error = QStringLiteral("Cannot write '%1': %2").arg(Shown(path), refusal);
+        return nullptr;
+    }
     if (exists && S_ISDIR(st.st_mode)) {
         error = QStringLiteral("'%1' is a folder").arg(Shown(path));
         return nullptr;
     }
     if (exists && !S_ISREG(st.st_mode)) {
         // Never replaced: as root, "-o /dev/null" must leave /dev/null a device.
+        // What is opened must be what was checked.
         const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             error = QStringLiteral("Cannot write '%1': %2").arg(Shown(path), SystemError(errno));
             return nullptr;
         }
+        struct stat opened {
+        };
+        if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+            ::close(fd);
+            error = QStringLiteral("Cannot write '%1': it changed while it was opened")
+                        .arg(Shown(path));
+            return nullptr;
+        }
         return std::make_unique<DirectTarget>(fd, path);
     }
     // A link to a regular file: the file it names is replaced, the link stays.
+    // A link to nothing is itself replaced.
+    QByteArray target = path;
     if (exists) {
         char resolved[PATH_MAX];
         if (::realpath(path.constData(), resolved))

@@ -7,6 +7,7 @@
 #include "MemoryViews.h"
 #include "MessageChannel.h"
 #include "PathBytes.h"
+#include "decoding/RunLimits.h"
 #include "decoding/ScanRun.h"
 
 #include <QList>
@@ -14,6 +15,9 @@
 
 namespace
 {
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_begun = 0;
+
 // The decoder methods' word on a tool that did not end well for an image:
 // said on the message channel, and the image counts as an error.
 class TroubleOnMessages : public ToolTrouble
@@ -48,15 +52,25 @@ ImageOutcome::Status StatusOfRow(const QString& name, const QString& text, const
 }
 } // namespace
 
-bool RunPerImageToolsScan(InputSource& source, ConsoleUiServices& ui, ConsoleStatusLine& bar,
-                          MessageChannel& messages,
-                          const std::function<bool(const ImageOutcome&)>& deliver,
-                          BatchCounts& counts)
+bool StopPerImageToolsScan()
+{
+    g_stop = 1;
+    return g_begun;
+}
+
+BatchEnd RunPerImageToolsScan(InputSource& source, ConsoleUiServices& ui, ConsoleStatusLine& bar,
+                              MessageChannel& messages,
+                              const std::function<bool(const ImageOutcome&)>& deliver,
+                              BatchCounts& counts, int imageLimitSeconds)
 {
     MemoryForm memory(ui);
     FormContext form = memory.with(bar);
     TroubleOnMessages trouble(messages);
     form.toolTrouble = &trouble;
+    RunLimits limits;
+    limits.toolSeconds = imageLimitSeconds;
+    limits.stop = &g_stop;
+    form.limits = &limits;
     QList<InputItem> items;
     InputItem item;
     while (source.next(item)) {
@@ -72,12 +86,16 @@ bool RunPerImageToolsScan(InputSource& source, ConsoleUiServices& ui, ConsoleSta
         memory.images.append(QString::fromUtf8(item.path));
     }
     if (items.isEmpty())
-        return true;
+        return BatchEnd::Complete;
 
+    // From here on a stop goes through the run, which removes its files.
+    g_begun = 1;
     ScanRun run;
     run.PushButton2_Click(form);
 
     for (int i = 0; i < items.size(); ++i) {
+        if (g_stop)
+            return BatchEnd::Interrupted;
         ImageOutcome outcome;
         outcome.given = items[i].given;
         outcome.path = items[i].path;
@@ -118,8 +136,8 @@ bool RunPerImageToolsScan(InputSource& source, ConsoleUiServices& ui, ConsoleSta
             break;
         }
         if (!deliver(outcome))
-            return false;
+            return BatchEnd::OutputFailed;
     }
     counts.decoderFailures += trouble.count();
-    return true;
+    return g_stop ? BatchEnd::Interrupted : BatchEnd::Complete;
 }

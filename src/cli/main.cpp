@@ -23,15 +23,15 @@
 
 namespace
 {
-// The new results file, removed by the signal handler of --per-image-tools,
-// whose run cannot be stopped midway.
+// The new results file, removed by the signal handler of --per-image-tools
+// when its scan has not begun yet.
 char g_temporary[PATH_MAX];
 volatile sig_atomic_t g_endAtOnce = 0;
 
 void OnStopSignal(int)
 {
     RequestBatchStop();
-    if (g_endAtOnce) {
+    if (g_endAtOnce && !StopPerImageToolsScan()) {
         if (g_temporary[0])
             ::unlink(g_temporary);
         ::_exit(ExitInterrupted);
@@ -167,8 +167,8 @@ int main(int argc, char* argv[])
     BatchEnd end = BatchEnd::Complete;
     if (options.perImageTools) {
         g_endAtOnce = 1;
-        if (!RunPerImageToolsScan(source, ui, bar, messages, deliver, counts))
-            end = BatchEnd::OutputFailed;
+        end = RunPerImageToolsScan(source, ui, bar, messages, deliver, counts,
+                                   options.imageLimitSeconds);
     } else {
         end = engine->run(source, deliver, counts);
     }

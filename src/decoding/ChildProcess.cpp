@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -62,7 +63,7 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    int prepare(const QByteArray& workingFolder)
+    int prepare(const QByteArray& workingFolder, bool ownGroup, const std::vector<int>& kept)
     {
         if (!workingFolder.isEmpty()) {
             if (int error =
@@ -70,8 +71,18 @@ public:
                 return error;
         }
         // Qt keeps many descriptors open (the display connection among them)
-        // and not all of them are close-on-exec.
-        if (int error = posix_spawn_file_actions_addclosefrom_np(&actions, 3))
+        // and not all of them are close-on-exec. Kept ones stay under their
+        // own number (a dup2 onto itself clears close-on-exec).
+        int from = 3;
+        for (const int fd : kept) {
+            for (; from < fd; ++from)
+                if (int error = posix_spawn_file_actions_addclose(&actions, from))
+                    return error;
+            if (int error = posix_spawn_file_actions_adddup2(&actions, fd, fd))
+                return error;
+            from = fd + 1;
+        }
+        if (int error = posix_spawn_file_actions_addclosefrom_np(&actions, from))
             return error;
         sigset_t none;
         sigemptyset(&none);
@@ -81,13 +92,39 @@ public:
             return error;
         if (int error = posix_spawnattr_setsigdefault(&attributes, &all))
             return error;
-        return posix_spawnattr_setflags(&attributes,
-                                        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        if (ownGroup) {
+            if (int error = posix_spawnattr_setpgroup(&attributes, 0))
+                return error;
+        }
+        return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK |
+                                                         POSIX_SPAWN_SETSIGDEF |
+                                                         (ownGroup ? POSIX_SPAWN_SETPGROUP : 0));
     }
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
 };
+// The descriptors a "/proc/self/fd/N/..." path names (the temporary folder is
+// handed out that way): the child must hold the same folder under the same
+// number for the path to mean there what it means here. Sorted, unique.
+std::vector<int> NamedDescriptors(const std::vector<QByteArray>& texts)
+{
+    static const QByteArray prefix = "/proc/self/fd/";
+    std::vector<int> fds;
+    for (const QByteArray& text : texts)
+        for (qsizetype at = text.indexOf(prefix); at >= 0; at = text.indexOf(prefix, at + 1)) {
+            qsizetype end = at + prefix.size();
+            while (end < text.size() && text.at(end) >= '0' && text.at(end) <= '9')
+                ++end;
+            bool ok = false;
+            const int fd = text.mid(at + prefix.size(), end - at - prefix.size()).toInt(&ok);
+            if (ok && fd > 2 && ::fcntl(fd, F_GETFD) >= 0)
+                fds.push_back(fd);
+        }
+    std::sort(fds.begin(), fds.end());
+    fds.erase(std::unique(fds.begin(), fds.end()), fds.end());
+    return fds;
+}
 } // namespace
 
 ChildProcess::~ChildProcess()
@@ -104,7 +141,7 @@ ChildProcess::~ChildProcess()
 }
 
 int ChildProcess::start(const QString& program, const QStringList& arguments,
-                        const QString& workingFolder)
+                        const QString& workingFolder, bool ownGroup)
 {
     const QByteArray path = QFile::encodeName(program);
     std::vector<QByteArray> storage;
@@ -118,7 +155,8 @@ int ChildProcess::start(const QString& program, const QStringList& arguments,
     argv.push_back(nullptr);
 
     SpawnSetup setup;
-    if (int error = setup.prepare(QFile::encodeName(workingFolder)))
+    if (int error =
+            setup.prepare(QFile::encodeName(workingFolder), ownGroup, NamedDescriptors(storage)))
         return error;
     pid_t pid = -1;
     const int error = path.contains('/') ? posix_spawn(&pid, path.constData(), &setup.actions,
@@ -128,9 +166,26 @@ int ChildProcess::start(const QString& program, const QStringList& arguments,
     if (error != 0)
         return error;
     m_pid = pid;
+    m_ownGroup = ownGroup;
     if (m_watch == Watch::Auto)
         m_pidfd = openPidfd(pid);
     return 0;
+}
+
+void ChildProcess::kill()
+{
+    if (ended())
+        return;
+    // A stopped child ends too: SIGKILL needs no SIGCONT.
+    ::kill(m_ownGroup ? -m_pid : m_pid, SIGKILL);
+    int status = 0;
+    pid_t result;
+    do
+        result = ::waitpid(m_pid, &status, 0);
+    while (result < 0 && errno == EINTR);
+    m_ended = true;
+    if (result == m_pid)
+        m_exitCode = statusToExitCode(status);
 }
 
 bool ChildProcess::ended()

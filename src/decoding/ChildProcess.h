@@ -6,7 +6,7 @@
 
 // One started program. It starts clean (only stdin, stdout and stderr are
 // inherited, no blocked or ignored signals), is watched until it ends, is
-// always reaped and is never killed.
+// always reaped and is killed only when asked.
 class ChildProcess
 {
 public:
@@ -24,9 +24,13 @@ public:
     // Starts the program with the arguments. A program without "/" is looked
     // up on PATH. With a working folder, the child starts in it (set by the
     // spawn itself; our own current folder never changes). Returns 0, or the
-    // errno of the start failure.
+    // errno of the start failure. With ownGroup, the child leads a process
+    // group of its own, so that kill() reaches whatever it started in turn.
     int start(const QString& program, const QStringList& arguments,
-              const QString& workingFolder = QString());
+              const QString& workingFolder = QString(), bool ownGroup = false);
+
+    // Kills the child (its whole group, when it has one) and reaps it.
+    void kill();
 
     // True when the child has ended; reaps it. Never waits.
     bool ended();
@@ -46,4 +50,5 @@ private:
     int m_pidfd = -1;
     bool m_ended = false;
     int m_exitCode = 0;
+    bool m_ownGroup = false;
 };

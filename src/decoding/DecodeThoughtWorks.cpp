@@ -29,7 +29,7 @@ public:
         // Quiet, like DeleteFileQuietly: a folder that stays is only litter
         // in a private folder, and no later call ever looks into it.
         if (!m_folder.isEmpty())
-            QDir(m_folder).removeRecursively();
+            RemovePrivateFolder(m_folder);
     }
     WorkFolderRemoval(const WorkFolderRemoval&) = delete;
     WorkFolderRemoval& operator=(const WorkFolderRemoval&) = delete;
@@ -89,7 +89,7 @@ QString DecodeThoughtWorks(FormContext& form, const QString& path)
         status = RunAndWait(form.ui, command.program, command.arguments, 0, &form.ProgressBar1,
                             form.ProgressBar1.text(),
                             static_cast<int>(RoundHalfEven(form.ProgressBar1.value())),
-                            form.ListView1.count(), 100, folder);
+                            form.ListView1.count(), 100, folder, form.limits);
     });
     ReportToolTrouble(form, path, ReaderStatus, status);
     if (trap.test(114, [&] { return !PlainFileExists(folder + ResultName); })) {

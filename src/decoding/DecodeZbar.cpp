@@ -83,7 +83,8 @@ QString DecodeZbar(FormContext& form, const QString& path)
             return;
         StatusLine& bar = form.ProgressBar1;
         status = RunAndWait(form.ui, QStringLiteral("/bin/sh"), {C}, 0, &bar, bar.text(),
-                            static_cast<int>(RoundHalfEven(bar.value())), form.ListView1.count());
+                            static_cast<int>(RoundHalfEven(bar.value())), form.ListView1.count(),
+                            100, QString(), form.limits);
     });
     ReportToolTrouble(form, path, BarcodeToolStatus, status);
     if (trap.test(120, [&] { return !PlainFileExists(InTemp("/Result.dec")); })) {

@@ -2,8 +2,11 @@
 
 #include "ChildProcess.h"
 #include "RoundHalfEven.h"
+#include "RunLimits.h"
 #include "UiServices.h"
 #include "Views.h"
+
+#include <QElapsedTimer>
 
 namespace
 {
@@ -38,13 +41,18 @@ void StepBar(StatusLine& bar, int counter, int startValue, int itemCount)
 
 int RunAndWait(UiServices& ui, const QString& program, const QStringList& arguments, int showMode,
                StatusLine* bar, const QString& baseText, int startValue, int itemCount, int passMs,
-               const QString& workingFolder)
+               const QString& workingFolder, const RunLimits* limits)
 {
     static_cast<void>(EffectiveShowMode(showMode));
 
+    if (limits && limits->stopRequested())
+        return StatusStopped;
     ChildProcess child;
-    if (const int error = child.start(program, arguments, workingFolder))
+    if (const int error = child.start(program, arguments, workingFolder, limits != nullptr))
         return StartErrorBase + error;
+    QElapsedTimer clock;
+    clock.start();
+    int endedByUs = 0;
 
     int t = 0;
     for (;;) {
@@ -54,6 +62,16 @@ int RunAndWait(UiServices& ui, const QString& program, const QStringList& argume
         // is noticed at once, while a running child still gets passes of passMs.
         if (running)
             running = !child.waitForEnd(passMs);
+        if (running && limits) {
+            if (limits->stopRequested())
+                endedByUs = StatusStopped;
+            else if (limits->toolSeconds > 0 && clock.elapsed() >= limits->toolSeconds * 1000LL)
+                endedByUs = StatusTimedOut;
+            if (endedByUs) {
+                child.kill();
+                running = false;
+            }
+        }
         if (bar) {
             ui.pumpEvents();
             ++t;
@@ -73,5 +91,5 @@ int RunAndWait(UiServices& ui, const QString& program, const QStringList& argume
 
     if (bar)
         bar->setText(baseText.isEmpty() ? QStringLiteral("Progress Bar") : baseText);
-    return child.exitCode();
+    return endedByUs ? endedByUs : child.exitCode();
 }

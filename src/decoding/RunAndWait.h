@@ -5,6 +5,13 @@
 
 class StatusLine;
 class UiServices;
+struct RunLimits;
+
+// What RunAndWait returns when it ended the program itself: it ran past the
+// limits' time, or the limits asked the run to stop (then a program is not
+// even started).
+constexpr int StatusTimedOut = -2;
+constexpr int StatusStopped = -3;
 
 // Starts a program (path + argument list, no shell) and waits until it ends,
 // letting window events run between polling passes. While it waits on a bar,
@@ -15,8 +22,11 @@ class UiServices;
 // is looked up on PATH. The show mode is checked but there is no window to show.
 // passMs is the length of one polling pass; an ended child is noticed at once.
 // A working folder, when given, is the child's current folder from its start.
-// The child is never killed; a failure passing out of the event pump leaves it
-// running, to be reaped in the background.
+// Without limits the child is never killed; a failure passing out of the
+// event pump leaves it running, to be reaped in the background. With limits,
+// the child and all it started are killed when its time is up or a stop is
+// asked for.
 int RunAndWait(UiServices& ui, const QString& program, const QStringList& arguments, int showMode,
                StatusLine* bar, const QString& baseText, int startValue, int itemCount,
-               int passMs = 100, const QString& workingFolder = QString());
+               int passMs = 100, const QString& workingFolder = QString(),
+               const RunLimits* limits = nullptr);

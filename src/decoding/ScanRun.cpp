@@ -10,6 +10,7 @@
 #include "FormContext.h"
 #include "LocationTags.h"
 #include "ProgramPaths.h"
+#include "RunLimits.h"
 
 #include <iterator>
 
@@ -89,6 +90,10 @@ void ScanRun::PushButton2_Click(FormContext& form)
             QString path;
             QString r;
             int row = 0;
+            // Only the command-line tool asks a run to stop; the rest of the
+            // run, the tool files' removal, still happens.
+            if (form.limits && form.limits->stopRequested())
+                break;
             trap.run(172, [&] { path = form.ListView1.text(i); });
             trap.run(174, [&] { bar.setValue(barValueBefore(i, form.ListView1.count())); });
             trap.run(176, [&] { bar.setText("Processing: " + FileNameOf(path)); });

@@ -1,6 +1,8 @@
 #include "ToolStatus.h"
 
 #include "FormContext.h"
+#include "RunAndWait.h"
+#include "RunLimits.h"
 
 #include <cstring>
 #include <iterator>
@@ -13,9 +15,13 @@ constexpr int StartErrorBase = -2147221504;
 const int BarcodeToolNormal[] = {1, 4};
 const int ReaderNormal[] = {1, 3, 4};
 
-QString troubleText(const ToolStatusRules& rules, int status)
+QString troubleText(const ToolStatusRules& rules, int status, const RunLimits* limits)
 {
     const QString tool = QLatin1String(rules.toolName);
+    if (status == StatusTimedOut)
+        return QStringLiteral("%1 did not finish within %2 s and was stopped")
+            .arg(tool)
+            .arg(limits ? limits->toolSeconds : 0);
     if (status >= StartErrorBase && status < 0)
         return QStringLiteral("%1 could not be started: %2")
             .arg(tool, QString::fromLocal8Bit(strerror(status - StartErrorBase)));
@@ -42,12 +48,14 @@ bool ToolSucceeded(const ToolStatusRules& rules, int status)
 void ReportToolTrouble(FormContext& form, const QString& imagePath, const ToolStatusRules& rules,
                        int status)
 {
-    if (!form.toolTrouble || status == StatusUnknown || status == rules.success)
+    // A run that was asked to stop is no tool's trouble.
+    if (!form.toolTrouble || status == StatusUnknown || status == StatusStopped ||
+        status == rules.success)
         return;
     for (int i = 0; i < rules.normalCount; ++i)
         if (status == rules.normal[i])
             return;
-    form.toolTrouble->report(imagePath, troubleText(rules, status));
+    form.toolTrouble->report(imagePath, troubleText(rules, status, form.limits));
 }
 
 void ReportToolNotRun(FormContext& form, const QString& imagePath, const ToolStatusRules& rules,

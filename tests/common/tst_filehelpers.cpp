@@ -205,7 +205,7 @@ private slots:
         QTemporaryDir own;
         QFile::setPermissions(own.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("TEMP", QFile::encodeName(own.path()));
-        QCOMPARE(TempFolder(), own.path());
+        QCOMPARE(QDir(TempFolder()).canonicalPath(), QDir(own.path()).canonicalPath());
     }
 
     void tempFolderSharedUsesPrivateSubfolder()
@@ -214,7 +214,8 @@ private slots:
         ::chmod(QFile::encodeName(shared.path()).constData(), 01777);
         qputenv("TEMP", QFile::encodeName(shared.path()));
         const QString expected = shared.path() + "/quelmora-" + QString::number(::getuid());
-        QCOMPARE(TempFolder(), expected);
+        const QString chosen = QDir(TempFolder()).canonicalPath();
+        QCOMPARE(chosen, QDir(expected).canonicalPath());
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(expected).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0700u);
@@ -223,8 +224,8 @@ private slots:
     void tempFolderDefaultsToCache()
     {
         qunsetenv("TEMP");
-        const QString folder = TempFolder();
-        QVERIFY(folder.startsWith(env.path()));
+        const QString folder = QDir(TempFolder()).canonicalPath();
+        QVERIFY(folder.startsWith(QDir(env.path()).canonicalPath()));
         QVERIFY(QFileInfo(folder).isDir());
     }
 };

@@ -25,6 +25,13 @@ QString perUserFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/tmp";
 }
+
+// The folder a path leads to, by its real name: the program hands its folder
+// out as a descriptor's path.
+QString realFolder(const QString& path)
+{
+    return QDir(path).canonicalPath();
+}
 } // namespace
 
 // Which folder the program takes for its tools and working files, for each
@@ -112,18 +119,18 @@ private slots:
                                                         QDir::Hidden | QDir::System);
         qputenv("TEMP", QFile::encodeName(temp));
 
-        const QString chosen = TempFolder();
+        const QString chosen = realFolder(TempFolder());
 
         if (expected == "as is") {
-            QCOMPARE(chosen, temp);
+            QCOMPARE(chosen, realFolder(temp));
         } else if (expected == "subfolder") {
-            QCOMPARE(chosen, own);
+            QCOMPARE(chosen, realFolder(own));
             const struct stat st = statOf(own);
             QVERIFY(S_ISDIR(st.st_mode));
             QCOMPARE(st.st_mode & 07777, 0700u);
             QCOMPARE(st.st_uid, ::geteuid());
         } else {
-            QCOMPARE(chosen, perUserFolder());
+            QCOMPARE(chosen, realFolder(perUserFolder()));
             const struct stat st = statOf(chosen);
             QVERIFY(S_ISDIR(st.st_mode));
             QCOMPARE(st.st_mode & 07777, 0700u);
@@ -136,26 +143,85 @@ private slots:
         QVERIFY(QDir(elsewhere).isEmpty());
     }
 
-    // A TEMP that is no folder is kept, relative or missing: what fails there
-    // is reported where it fails.
+    // A TEMP that is missing or no folder, where only we could make it, is
+    // kept: what fails there is reported where it fails. A relative one is
+    // the folder it names from ours.
     void keptAsGiven_data()
     {
         QTest::addColumn<QString>("temp");
-        QTest::newRow("relative") << "relative temp";
-        QTest::newRow("missing") << "/no/such/folder";
-        QTest::newRow("trailing slash dropped") << "relative temp/";
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("relative") << "relative temp"
+                                  << "folder";
+        QTest::newRow("trailing slash dropped") << "relative temp/"
+                                                << "folder";
+        QTest::newRow("missing") << "/no/such/folder"
+                                 << "/no/such/folder";
+        QTest::newRow("a file") << "a file"
+                                << "a file";
     }
     void keptAsGiven()
     {
         QFETCH(QString, temp);
+        QFETCH(QString, expected);
         QVERIFY(QDir::setCurrent(work.path()));
         QDir().mkdir("relative temp");
         ::chmod("relative temp", 0700);
+        QFile("a file").open(QIODevice::WriteOnly);
         qputenv("TEMP", QFile::encodeName(temp));
-        QString expected = temp;
-        if (expected.endsWith('/'))
-            expected.chop(1);
-        QCOMPARE(TempFolder(), expected);
+        if (expected == "folder")
+            QCOMPARE(realFolder(TempFolder()), realFolder(work.filePath("relative temp")));
+        else
+            QCOMPARE(TempFolder(), expected);
+    }
+
+    // Every folder above TEMP counts: one that another user could change lets
+    // them swap TEMP itself, whatever its own mode.
+    void foldersAbove_data()
+    {
+        QTest::addColumn<int>("parentMode");
+        QTest::addColumn<QString>("temp");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("parent open to all, no sticky bit") << 0777 << "ours" << false;
+        QTest::newRow("parent open to the group") << 0770 << "ours" << false;
+        QTest::newRow("sticky parent open to all") << 01777 << "ours" << true;
+        QTest::newRow("closed parent, reached through our link") << 0755 << "our link" << true;
+        QTest::newRow("missing in a sticky parent open to all") << 01777 << "missing" << false;
+        QTest::newRow("planted link in a sticky parent") << 01777 << "other's link" << false;
+    }
+    void foldersAbove()
+    {
+        QFETCH(int, parentMode);
+        QFETCH(QString, temp);
+        QFETCH(bool, used);
+        if (temp == "other's link" && !OtherUser::available())
+            QSKIP("needs root to plant a link as another user");
+        const QString parent = work.filePath(QString("parent%1").arg(++count));
+        const QString ours = work.filePath(QString("ours%1").arg(count));
+        QVERIFY(QDir().mkdir(parent) && QDir().mkdir(ours));
+        ::chmod(QFile::encodeName(ours).constData(), 0700);
+        QString name = parent + "/t";
+        if (temp == "ours") {
+            QVERIFY(QDir().mkdir(name));
+            ::chmod(QFile::encodeName(name).constData(), 0700);
+        } else if (temp == "our link") {
+            QVERIFY(QDir().mkdir(name));
+            ::chmod(QFile::encodeName(name).constData(), 0700);
+            QVERIFY(QFile::link(parent, ours + "/link"));
+            name = ours + "/link/t";
+        } else if (temp == "other's link") {
+            ::chmod(QFile::encodeName(work.path()).constData(), 0755);
+            QVERIFY(QFile::link(ours, name));
+            QVERIFY(OtherUser::give(name));
+        }
+        QCOMPARE(::chmod(QFile::encodeName(parent).constData(), parentMode), 0);
+        qputenv("TEMP", QFile::encodeName(name));
+
+        const QString chosen = realFolder(TempFolder());
+
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(chosen, used ? realFolder(name) : realFolder(perUserFolder()));
+        QVERIFY(QDir(ours).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() ==
+                (temp == "our link" ? 1 : 0));
     }
 
     // The per-user folder itself: closed to others, never a link.
@@ -188,7 +254,8 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(AppError, TempFolder());
             return;
         }
-        QCOMPARE(TempFolder(), folder);
+        const QString chosen = realFolder(TempFolder());
+        QCOMPARE(chosen, realFolder(folder));
         QCOMPARE(statOf(folder).st_mode & 07777, 0700u);
     }
 
@@ -212,7 +279,7 @@ private slots:
         const QString second = CreatePrivateFolder("reader-");
         QVERIFY(first != second);
         for (const QString& folder : {first, second}) {
-            QCOMPARE(QFileInfo(folder).path(), parent);
+            QCOMPARE(realFolder(QFileInfo(folder).path()), realFolder(parent));
             QVERIFY(QFileInfo(folder).fileName().startsWith("reader-"));
             QCOMPARE(statOf(folder).st_mode & 07777, 0700u);
             QVERIFY(QDir(folder).isEmpty());

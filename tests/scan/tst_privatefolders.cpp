@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -260,6 +261,59 @@ private slots:
             QVERIFY(f.results.cell(i, 2).startsWith("Unable to decode"));
         // Nothing was written where the program happened to be.
         QCOMPARE(entriesOf(work.path()).size(), before.size() + 3);
+    }
+
+    // TEMP names a link another user planted in a shared sticky folder, to a
+    // folder of ours that holds a "zbarimg": the link is not followed, that
+    // tool never runs, and nothing of that folder is deleted.
+    void plantedLinkAsTempIsNotFollowed()
+    {
+        if (!OtherUser::available())
+            QSKIP("needs root to plant a link as another user");
+        QCOMPARE(::chmod(QFile::encodeName(work.path()).constData(), 0755), 0);
+        const QString shared = work.filePath(QString("sticky%1").arg(++count));
+        const QString ours = work.filePath(QString("ours%1").arg(count));
+        const QString ran = work.filePath(QString("planted tool ran%1").arg(count));
+        QVERIFY(QDir().mkdir(shared) && QDir().mkdir(ours));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        writeFile(ours + "/zbarimg",
+                  "#!/bin/sh\n: > '" + QFile::encodeName(ran) + "'\necho QR-Code:planted\n", 0700);
+        writeFile(ours + "/keep.txt", "ours\n");
+        const QString temp = shared + "/t";
+        QCOMPARE(RunInChild(
+                     [&]() -> QByteArray {
+                         return ::symlink(QFile::encodeName(ours).constData(),
+                                          QFile::encodeName(temp).constData()) == 0
+                                    ? "planted"
+                                    : "no";
+                     },
+                     true),
+                 QByteArray("planted"));
+        qputenv("TEMP", QFile::encodeName(temp));
+
+        scanDecodesAll({{qrImage("tool text", false), "tool text "}});
+        QVERIFY(!QFile::exists(ran));
+        QCOMPARE(entriesOf(ours), QStringList({"keep.txt", "zbarimg"}));
+        QVERIFY(QFileInfo(temp).isSymLink());
+    }
+
+    // A TEMP mounted noexec: the tool cannot run from it, so the per-user
+    // folder serves, silently, and the barcode tool still reads.
+    void noexecTempStillDecodes()
+    {
+        if (!OtherUser::available())
+            QSKIP("needs root to mount a file system");
+        const QString mount = work.filePath(QString("noexec%1").arg(++count));
+        QVERIFY(QDir().mkdir(mount));
+        if (QProcess::execute(
+                "mount", {"-t", "tmpfs", "-o", "noexec,size=1m,mode=0700", "tmpfs", mount}) != 0)
+            QSKIP("cannot mount a tmpfs here");
+        qputenv("TEMP", QFile::encodeName(mount));
+        scanDecodesAll({{qrImage("tool text", false), "tool text "},
+                        {qrImage("reader text", true), "reader text"}});
+        const QStringList left = entriesOf(mount);
+        QProcess::execute("umount", {mount});
+        QCOMPARE(left, QStringList());
     }
 };
 
