@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -189,47 +190,58 @@ private slots:
             << "jsonl"
             << QByteArray("{\"path\":\"tabs.png\",\"status\":\"decoded\",\"decoder\":\"zbar\","
                           "\"text\":\"tab here line two end \",\"symbols\":[\"tab\\there\\r\\nline "
-                          "two\\nend\"]}\n"
-                          "{\"path\":\"./a/../text.png\",\"status\":\"no-code\",\"decoder\":null,"
+                          "two\\nend\"],\"size\":S,\"mtime_ns\":T}\n"
+                          "{\"path\":\"./a/../text.png\",\"status\":\"unreadable\",\"decoder\":null,"
                           "\"text\":\"" +
                           Hint +
-                          "\",\"symbols\":[]}\n"
+                          "\",\"symbols\":[],\"size\":S,\"mtime_ns\":T,\"error\":\"not an image in a "
+                          "known format\"}\n"
                           "{\"path\":\"gone.png\",\"status\":\"missing\",\"decoder\":null,"
                           "\"text\":\"File Not Found.\",\"symbols\":[]}\n");
         QTest::newRow("csv") << "csv"
-                             << QByteArray("path,status,decoder,text\r\n"
-                                           "tabs.png,decoded,zbar,tab here line two end \r\n"
-                                           "./a/../text.png,no-code,," +
+                             << QByteArray("path,status,decoder,text,data\r\n"
+                                           "tabs.png,decoded,zbar,tab here line two end ,"
+                                           "\"tab\there\r\nline two\nend\"\r\n"
+                                           "./a/../text.png,unreadable,," +
                                            Hint +
-                                           "\r\n"
-                                           "gone.png,missing,,File Not Found.\r\n");
+                                           ",\r\n"
+                                           "gone.png,missing,,File Not Found.,\r\n");
         QTest::newRow("tsv") << "tsv"
-                             << QByteArray("path\tstatus\tdecoder\ttext\n"
-                                           "tabs.png\tdecoded\tzbar\ttab here line two end \n"
-                                           "./a/../text.png\tno-code\t\t" +
+                             << QByteArray("path\tstatus\tdecoder\ttext\tdata\n"
+                                           "tabs.png\tdecoded\tzbar\ttab here line two end "
+                                           "\ttab\\there\\r\\nline two\\nend\n"
+                                           "./a/../text.png\tunreadable\t\t" +
                                            Hint +
-                                           "\n"
-                                           "gone.png\tmissing\t\tFile Not Found.\n");
+                                           "\t\n"
+                                           "gone.png\tmissing\t\tFile Not Found.\t\n");
     }
-    // Paths exactly as given; statuses; the reader's tabs and line breaks
-    // escaped by each format's own rules.
+    // Paths exactly as given; statuses (a text file is no image); each
+    // code's exact data beside the row's text, tabs and line breaks escaped
+    // by each format's own rules; jsonl stamps each file (S, T here).
     void formats()
     {
         QFETCH(QString, format);
         QFETCH(QByteArray, expected);
         const Outcome o = scan({"--format", format, "tabs.png", "./a/../text.png", "gone.png"});
-        QCOMPARE(o.out, expected);
+        const QByteArray out = QString::fromUtf8(o.out)
+                                   .replace(QRegularExpression(R"("size":\d+,"mtime_ns":\d+)"),
+                                            R"("size":S,"mtime_ns":T)")
+                                   .toUtf8();
+        QCOMPARE(out, expected);
         QCOMPARE(o.exitCode, 4);
     }
 
     void readerTextInMachineFormats()
     {
         const Outcome csv = scan({"--format", "csv", "tabs-reader.png"});
-        QCOMPARE(csv.out, QByteArray("path,status,decoder,text\r\n"
-                                     "tabs-reader.png,decoded,reader,\"tab\there\nline two\"\r\n"));
+        QCOMPARE(csv.out,
+                 QByteArray("path,status,decoder,text,data\r\n"
+                            "tabs-reader.png,decoded,reader,\"tab\there\nline two\",\"tab\there\nline "
+                            "two\"\r\n"));
         const Outcome tsv = scan({"--format", "tsv", "tabs-reader.png"});
-        QCOMPARE(tsv.out, QByteArray("path\tstatus\tdecoder\ttext\n"
-                                     "tabs-reader.png\tdecoded\treader\ttab\\there\\nline two\n"));
+        QCOMPARE(tsv.out, QByteArray("path\tstatus\tdecoder\ttext\tdata\n"
+                                     "tabs-reader.png\tdecoded\treader\ttab\\there\\nline "
+                                     "two\ttab\\there\\nline two\n"));
     }
 
     void inputLists_data()
@@ -250,8 +262,8 @@ private slots:
         const Outcome o = scan(QStringList{"--format", "tsv"} + arguments, input);
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(lines(o.out).mid(1),
-                 QList<QByteArray>({"zbar.png\tdecoded\tzbar\thello world ",
-                                    "reader.png\tdecoded\treader\tlight on dark"}));
+                 QList<QByteArray>({"zbar.png\tdecoded\tzbar\thello world \thello world",
+                                    "reader.png\tdecoded\treader\tlight on dark\tlight on dark"}));
     }
 
     void extensions_data()
@@ -284,16 +296,30 @@ private slots:
         QCOMPARE(paths, expected);
     }
 
-    void nothingMatches()
+    // A search that finds nothing is no usage error: it says where it looked
+    // and for what, and ends with 1, as ripgrep does.
+    void nothingFound_data()
     {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("no match")
+            << QStringList{"--ext", "gif,bmp"} << "pngs" << QByteArray("(extensions: gif, bmp)");
+        QTest::newRow("empty folder") << QStringList{} << "empty" << QByteArray("(extensions: any)");
+    }
+    void nothingFound()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, message);
         QDir().mkpath(temp->filePath("pngs"));
+        QDir().mkpath(temp->filePath("empty"));
         QFile::copy(image("zbar.png"), temp->filePath("pngs/only.png"));
-        const Outcome o = scan({"--ext", "gif,bmp", temp->filePath("pngs")});
-        QCOMPARE(o.exitCode, 2);
+        const Outcome o = scan(options + QStringList{temp->filePath(folder)});
+        QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.out, QByteArray());
-        QVERIFY2(o.err.contains("no file matching *.gif or *.bmp in '" +
-                                QFile::encodeName(temp->filePath("pngs")) + "'"),
-                 o.err);
+        QCOMPARE(o.err, "quelmora-scan: no image files found in '" +
+                            QFile::encodeName(temp->filePath(folder)) + "' " + message + "\n");
     }
 
     void exitStatuses_data()
@@ -307,7 +333,8 @@ private slots:
         QTest::newRow("one without a code")
             << QStringList{"zbar.png", "blank.png"} << QStringList{} << 1 << QByteArray();
         QTest::newRow("not an image")
-            << QStringList{"text.png"} << QStringList{} << 1 << QByteArray();
+            << QStringList{"text.png", "zbar.png"} << QStringList{} << 4
+            << QByteArray("text.png: cannot be read: not an image in a known format");
         QTest::newRow("missing beats no code")
             << QStringList{"blank.png", "gone.png"} << QStringList{} << 4
             << QByteArray("gone.png: File Not Found.");
