@@ -27,11 +27,11 @@ bool ResumeIndex::addRow(const QByteArray& line)
     if (status != QLatin1String("decoded") && status != QLatin1String("no-code") &&
         status != QLatin1String("unreadable"))
         return false;
-    // Whole numbers written by this program: exact in a double up to 2^53,
-    // beyond any size, and nanosecond times up to the year 2255.
-    const QJsonValue size = row.value(QLatin1String("size"));
-    const QJsonValue mtime = row.value(QLatin1String("mtime_ns"));
-    if (!size.isDouble() || !mtime.isDouble())
+    // Whole numbers, read exactly (nanosecond times are beyond a double's
+    // 53 bits).
+    const qint64 size = row.value(QLatin1String("size")).toInteger(-1);
+    const qint64 mtime = row.value(QLatin1String("mtime_ns")).toInteger(-1);
+    if (size < 0 || mtime < 0)
         return false;
     QByteArray path;
     const QJsonValue base64 = row.value(QLatin1String("path_base64"));
@@ -46,7 +46,7 @@ bool ResumeIndex::addRow(const QByteArray& line)
     } else {
         return false;
     }
-    m_keys.insert(key(path, qint64(size.toDouble()), qint64(mtime.toDouble())));
+    m_keys.insert(key(path, size, mtime));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // quelmora-scan's batch engine as scripts use it: real decoders, real images
 // made here with qrencode and ImageMagick, real files, FIFOs and terminals.
 
+#include "ScanImages.h"
 #include "ScanOutcome.h"
 #include "TestEnvironment.h"
 
@@ -25,24 +26,6 @@ namespace
 {
 const QByteArray Hint = "Unable to decode (Hint: check the quality of the image against the "
                         "images found behind the 'Load Sample' button.";
-
-void runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-}
-
-// A QR code of text; light on dark when inverted, which zbar does not read.
-void makeCode(const QString& path, const QByteArray& text, bool inverted = false)
-{
-    runTool("qrencode", {"-s", "4", "-o", path + ".tmp.png"}, text);
-    runTool("convert", {path + ".tmp.png", inverted ? "-negate" : "+repage", path});
-    QFile::remove(path + ".tmp.png");
-}
 
 int zbarStatus(const QString& path)
 {
