@@ -163,6 +163,11 @@ private slots:
         QVERIFY2(rows[0].contains("\"decoder\":\"zbar\""), rows[0]);
         QVERIFY2(rows[1].contains("\"decoder\":\"reader\""), rows[1]);
         QVERIFY2(rows[2].contains("\"decoder\":\"zbar\""), rows[2]);
+
+        // The per-image tools name their decoder and codes too.
+        const QStringList some = {"--format", "jsonl", "zbar.png", "reader.png", "blank.png"};
+        const Outcome toolsJson = scan(QStringList{"--per-image-tools"} + some);
+        QCOMPARE(toolsJson.out, scan(some).out);
     }
 
     void formats_data()
@@ -171,16 +176,17 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("jsonl")
             << "jsonl"
-            << QByteArray("{\"path\":\"tabs.png\",\"status\":\"decoded\",\"decoder\":\"zbar\","
-                          "\"text\":\"tab here line two end \",\"symbols\":[\"tab\\there\\r\\nline "
-                          "two\\nend\"],\"size\":S,\"mtime_ns\":T}\n"
-                          "{\"path\":\"./a/../text.png\",\"status\":\"unreadable\",\"decoder\":null,"
-                          "\"text\":\"" +
-                          Hint +
-                          "\",\"symbols\":[],\"size\":S,\"mtime_ns\":T,\"error\":\"not an image in a "
-                          "known format\"}\n"
-                          "{\"path\":\"gone.png\",\"status\":\"missing\",\"decoder\":null,"
-                          "\"text\":\"File Not Found.\",\"symbols\":[]}\n");
+            << QByteArray(
+                   "{\"path\":\"tabs.png\",\"status\":\"decoded\",\"decoder\":\"zbar\","
+                   "\"text\":\"tab here line two end \",\"symbols\":[\"tab\\there\\r\\nline "
+                   "two\\nend\"],\"size\":S,\"mtime_ns\":T}\n"
+                   "{\"path\":\"./a/../text.png\",\"status\":\"unreadable\",\"decoder\":null,"
+                   "\"text\":\"" +
+                   Hint +
+                   "\",\"symbols\":[],\"size\":S,\"mtime_ns\":T,\"error\":\"not an image in a "
+                   "known format\"}\n"
+                   "{\"path\":\"gone.png\",\"status\":\"missing\",\"decoder\":null,"
+                   "\"text\":\"File Not Found.\",\"symbols\":[]}\n");
         QTest::newRow("csv") << "csv"
                              << QByteArray("path,status,decoder,text,data\r\n"
                                            "tabs.png,decoded,zbar,tab here line two end ,"
@@ -217,10 +223,11 @@ private slots:
     void readerTextInMachineFormats()
     {
         const Outcome csv = scan({"--format", "csv", "tabs-reader.png"});
-        QCOMPARE(csv.out,
-                 QByteArray("path,status,decoder,text,data\r\n"
-                            "tabs-reader.png,decoded,reader,\"tab\there\nline two\",\"tab\there\nline "
-                            "two\"\r\n"));
+        QCOMPARE(
+            csv.out,
+            QByteArray("path,status,decoder,text,data\r\n"
+                       "tabs-reader.png,decoded,reader,\"tab\there\nline two\",\"tab\there\nline "
+                       "two\"\r\n"));
         const Outcome tsv = scan({"--format", "tsv", "tabs-reader.png"});
         QCOMPARE(tsv.out, QByteArray("path\tstatus\tdecoder\ttext\tdata\n"
                                      "tabs-reader.png\tdecoded\treader\ttab\\there\\nline "
@@ -286,9 +293,10 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("no match")
-            << QStringList{"--ext", "gif,bmp"} << "pngs" << QByteArray("(extensions: gif, bmp)");
-        QTest::newRow("empty folder") << QStringList{} << "empty" << QByteArray("(extensions: any)");
+        QTest::newRow("no match") << QStringList{"--ext", "gif,bmp"} << "pngs"
+                                  << QByteArray("(extensions: gif, bmp)");
+        QTest::newRow("empty folder")
+            << QStringList{} << "empty" << QByteArray("(extensions: any)");
     }
     void nothingFound()
     {
