@@ -35,20 +35,6 @@ int zbarStatus(const QString& path)
     return process.exitCode();
 }
 
-void writeBytes(const QByteArray& path, const QByteArray& bytes)
-{
-    QFile file(QString::fromUtf8(path));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
-        qFatal("cannot write %s", path.constData());
-    ::close(fd);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class TestScanBatch : public QObject

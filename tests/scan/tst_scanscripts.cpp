@@ -27,20 +27,6 @@ namespace
 {
 const QString Program = QStringLiteral(QUELMORA_PROGRAM_DIR "/quelmora-scan");
 
-void writeBytes(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
-        qFatal("cannot write %s", path.constData());
-    ::close(fd);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QList<QByteArray> lines(const QByteArray& out)
 {
     QList<QByteArray> list = out.split('\n');
