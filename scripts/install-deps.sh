@@ -11,6 +11,7 @@ PACKAGES="
   fonts-liberation
   xvfb xauth xclip xdotool python3 python3-openpyxl python3-xlib qrencode imagemagick
   desktop-file-utils appstream dpkg-dev file openbox
+  parallel
 "
 # Skip the network when everything is installed already.
 missing=

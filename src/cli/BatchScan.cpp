@@ -210,14 +210,13 @@ bool BatchEngine::Engine::nextTask(Task& task)
         }
         const qint64 index = m_nextIndex++;
         // The scan run's own test: no decoder runs for a file not present.
-        if (!PlainFileExists(item.path)) {
+        if (!IsScannableFile(item.path)) {
             ImageOutcome outcome;
             outcome.given = item.given;
             outcome.path = item.path;
             outcome.status = ImageOutcome::Status::Missing;
             SetScanRow(outcome, QString());
-            m_messages.error(
-                QStringLiteral("%1: File Not Found.").arg(m_messages.shown(item.given)));
+            m_messages.error(MissingFileMessage(m_messages.shown(item.given)));
             store(std::move(outcome), index);
             continue;
         }
@@ -340,10 +339,25 @@ void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
         const int textLength = WorkerProtocol::IntAt(payload, 5);
         reportTrouble(task, ReaderStatus, status);
         text = ReaderResultText(status, QByteArray(payload.data() + 9, textLength));
+        WorkerProtocol::ReaderExtras extras;
+        WorkerProtocol::TakeReaderExtras(payload, 9 + size_t(textLength), extras);
         if (!text.isEmpty()) {
             outcome.status = ImageOutcome::Status::Decoded;
             outcome.decoder = QStringLiteral("reader");
-            outcome.symbols = ReaderSymbols(text);
+            for (const std::string& symbol : extras.symbols)
+                outcome.symbols << QString::fromStdString(symbol);
+            if (outcome.symbols.isEmpty())
+                outcome.symbols = ReaderSymbols(text);
+        } else if (ReaderCouldNotLoad(status)) {
+            // Not an image at all (or one the loaders refuse): no "no code".
+            outcome.status = ImageOutcome::Status::Unreadable;
+            outcome.error = QString::fromStdString(extras.error).trimmed();
+            if (outcome.error.startsWith(QLatin1String("QRCode: ")))
+                outcome.error.remove(0, 8);
+            if (outcome.error.isEmpty())
+                outcome.error = QStringLiteral("not an image that can be read");
+            m_messages.error(QStringLiteral("%1: cannot be read: %2")
+                                 .arg(m_messages.shown(task.item.given), outcome.error));
         } else {
             outcome.status =
                 task.failure.isEmpty() ? ImageOutcome::Status::NoCode : ImageOutcome::Status::Error;

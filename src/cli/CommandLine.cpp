@@ -6,8 +6,9 @@ namespace
 {
 bool takesValue(const QByteArray& name)
 {
-    static const char* const names[] = {"--output", "--format", "--ext", "--files-from",
-                                        "--jobs",   "-o",       "-j",    "--image-limit"};
+    static const char* const names[] = {"--output",    "--format", "--ext",   "--files-from",
+                                        "--jobs",      "-o",       "-j",      "--image-limit",
+                                        "--max-depth", "--shard",  "--resume"};
     for (const char* n : names)
         if (name == n)
             return true;
@@ -40,6 +41,40 @@ bool addExtensions(const QByteArray& value, QStringList& extensions, bool& every
     return true;
 }
 
+bool isFlag(const QByteArray& name)
+{
+    static const char* const names[] = {"-h",
+                                        "--help",
+                                        "--version",
+                                        "-q",
+                                        "--quiet",
+                                        "--progress",
+                                        "-0",
+                                        "--null",
+                                        "--per-image-tools",
+                                        "--no-hidden",
+                                        "--follow",
+                                        "--one-row-per-code",
+                                        "--csv-for-spreadsheets"};
+    for (const char* n : names)
+        if (name == n)
+            return true;
+    return false;
+}
+
+// "K/N", 1 <= K <= N.
+bool toShard(const QByteArray& value, int& shard, int& shards)
+{
+    const QList<QByteArray> parts = value.split('/');
+    bool okShard = false;
+    bool okShards = false;
+    if (parts.size() == 2) {
+        shard = parts[0].toInt(&okShard);
+        shards = parts[1].toInt(&okShards);
+    }
+    return okShard && okShards && shards >= 1 && shards <= 1000000 && shard >= 1 && shard <= shards;
+}
+
 bool toNumber(const QByteArray& value, int low, int high, int& number)
 {
     bool ok = false;
@@ -65,7 +100,7 @@ CommandLineVerdict ParseCommandLine(int argc, char* argv[], ScanOptions& options
             const bool list = arg == "-" && !optionsEnded;
             if (list)
                 ++stdinUses;
-            options.inputs << ScanOptions::Input{arg, list};
+            options.inputs << ScanOptions::Input{arg, list, list};
             continue;
         }
         if (arg == "--") {
@@ -100,12 +135,16 @@ CommandLineVerdict ParseCommandLine(int argc, char* argv[], ScanOptions& options
                     else if (c == 'h')
                         return CommandLineVerdict::Help;
                     else {
-                        error = QStringLiteral("Unknown option '-%1'.").arg(QLatin1Char(c));
+                        error = QStringLiteral("unknown option -%1").arg(QLatin1Char(c));
                         return CommandLineVerdict::UsageError;
                     }
                 }
                 continue;
             }
+        }
+        if (!takesValue(name) && !isFlag(name)) {
+            error = QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(name));
+            return CommandLineVerdict::UsageError;
         }
         if (takesValue(name) && !hasValue) {
             if (i + 1 >= argc) {
@@ -163,7 +202,7 @@ CommandLineVerdict ParseCommandLine(int argc, char* argv[], ScanOptions& options
             }
             if (value == "-")
                 ++stdinUses;
-            options.inputs << ScanOptions::Input{value, true};
+            options.inputs << ScanOptions::Input{value, true, false};
         } else if (name == "-j" || name == "--jobs") {
             if (!toNumber(value, 1, 1024, options.jobs)) {
                 error = QStringLiteral("--jobs needs a number from 1 to 1024.");
@@ -174,9 +213,32 @@ CommandLineVerdict ParseCommandLine(int argc, char* argv[], ScanOptions& options
                 error = QStringLiteral("--image-limit needs seconds, from 1 to 86400.");
                 return CommandLineVerdict::UsageError;
             }
-        } else {
-            error = QStringLiteral("Unknown option '%1'.").arg(QString::fromLocal8Bit(name));
-            return CommandLineVerdict::UsageError;
+        } else if (name == "--no-hidden") {
+            options.noHidden = true;
+        } else if (name == "--follow") {
+            options.follow = true;
+        } else if (name == "--max-depth") {
+            if (!toNumber(value, 1, 100000, options.maxDepth)) {
+                error = QStringLiteral("--max-depth needs a number of levels, 1 or more.");
+                return CommandLineVerdict::UsageError;
+            }
+        } else if (name == "--one-row-per-code") {
+            options.oneRowPerCode = true;
+        } else if (name == "--csv-for-spreadsheets") {
+            options.csvForSpreadsheets = true;
+        } else if (name == "--shard") {
+            if (!toShard(value, options.shard, options.shards)) {
+                error = QStringLiteral("--shard needs K/N, the share K of N (1 <= K <= N), not "
+                                       "'%1'.")
+                            .arg(QString::fromLocal8Bit(value));
+                return CommandLineVerdict::UsageError;
+            }
+        } else if (name == "--resume") {
+            if (value.isEmpty()) {
+                error = QStringLiteral("--resume needs the file of an earlier jsonl output.");
+                return CommandLineVerdict::UsageError;
+            }
+            options.resumePath = value;
         }
     }
     if (everyFile)
@@ -206,14 +268,40 @@ QString UsageText()
         "processes; the results keep the order of the input.\n"
         "\n"
         "Input:\n"
-        "  -                  Read image paths from standard input, one per line.\n"
+        "  IMAGE              Scanned whatever its name (dot-files too). Patterns are\n"
+        "                     the shell's to expand: a quoted 'imgs/*.png' is looked\n"
+        "                     for as a file of that name.\n"
+        "  FOLDER             Searched with all its subfolders: every regular file\n"
+        "                     with a matching extension, dot-files, dot-folders and\n"
+        "                     names that are not UTF-8 included; level by level, each\n"
+        "                     folder's files sorted by name.\n"
+        "  -                  Read image paths from standard input, one per line; when\n"
+        "                     standard input holds an image (PNG, JPEG, GIF, BMP, WebP,\n"
+        "                     TIFF, PNM) instead, scan it as one image named '-'.\n"
         "  --files-from LIST  Read image paths from the file LIST (- for standard\n"
-        "                     input), one per line.\n"
+        "                     input), one per line (a CR before the LF is dropped).\n"
         "  -0, --null         Paths in lists are separated by NUL (find -print0).\n"
         "  --ext EXT[,EXT]    In folders, take only files ending in .EXT (png, .png\n"
         "                     and *.png all mean *.png; letter case is ignored). May be\n"
         "                     repeated; * takes every file, the default. Files named\n"
         "                     directly are always taken.\n"
+        "  --no-hidden        In folders, leave out dot-files and dot-folders (says on\n"
+        "                     standard error how many).\n"
+        "  --max-depth N      In folders, go N levels deep at most (1: the folder's\n"
+        "                     own files).\n"
+        "  --follow           In folders, enter links to folders (a folder is never\n"
+        "                     entered twice).\n"
+        "\n"
+        "Sharing a batch out:\n"
+        "  --shard K/N        Scan share K of N (1 <= K <= N) of the images: an image\n"
+        "                     belongs to one share by a fixed hash of its path as\n"
+        "                     given, the same on every machine, so N runs over the\n"
+        "                     same input scan every image once between them.\n"
+        "  --resume FILE      Pass over the images that FILE, the jsonl output of an\n"
+        "                     earlier run, already holds with the same path, size and\n"
+        "                     modification time (images that failed or were missing\n"
+        "                     are scanned again; a cut-off last line is ignored).\n"
+        "                     Append the new rows to FILE with >> FILE.\n"
         "\n"
         "Output:\n"
         "  -o, --output FILE  Write the results to FILE instead of standard output. A\n"
@@ -224,16 +312,30 @@ QString UsageText()
         "                       a title line, then per image its file name (its full\n"
         "                       path when not decoded) and its text, tab-separated,\n"
         "                       lines ending in CR LF.\n"
-        "                     jsonl: one JSON object per image: path (as given),\n"
-        "                       status (decoded, no-code, missing, unreadable, error),\n"
-        "                       decoder (zbar, reader or null), text (the row's text),\n"
-        "                       symbols (each code's exact data), error (why, if any).\n"
+        "                     jsonl: one JSON object per image and line (outputs\n"
+        "                       concatenate): path (as given), status (decoded,\n"
+        "                       no-code, missing, unreadable, error), decoder (zbar,\n"
+        "                       reader or null), text (the row's text), symbols (each\n"
+        "                       code's exact data), size and mtime_ns (the file's\n"
+        "                       size and modification time), error (why, if any).\n"
         "                       A path that is not valid UTF-8 also comes as path_base64.\n"
-        "                     csv: RFC 4180, columns path, status, decoder, text.\n"
+        "                     csv: RFC 4180, columns path, status, decoder, text, data;\n"
+        "                       data is each code's exact data, several codes in one\n"
+        "                       image joined by a line feed.\n"
         "                     tsv: the same columns; tab, line feed, carriage return\n"
         "                       and backslash in a value written as \\t \\n \\r \\\\.\n"
+        "  --one-row-per-code In csv and tsv, an image with several codes gets a row\n"
+        "                     per code, each with its own data.\n"
+        "  --csv-for-spreadsheets\n"
+        "                     In csv and tsv, a cell that starts with =, +, -, @, tab\n"
+        "                     or CR gets a ' before it, so a spreadsheet shows it\n"
+        "                     rather than running it as a formula (a code's data is\n"
+        "                     written by whoever printed the code). Without it the\n"
+        "                     cells are exact, for scripts.\n"
         "  On a terminal, control characters in names and texts are shown escaped\n"
-        "  (\\n, \\t, \\x1b); files and pipes get them unchanged.\n"
+        "  (\\n, \\t, \\x1b); files and pipes get them unchanged. When the reader of\n"
+        "  standard output goes away (quelmora-scan ... | head -1), the scan stops at\n"
+        "  once, quietly, with status 0.\n"
         "\n"
         "Decoding:\n"
         "  -j, --jobs N       Decode with N worker processes (default: one per\n"
@@ -256,14 +358,17 @@ QString UsageText()
         "  --                 Take every later argument as a file or folder.\n"
         "\n"
         "Exit status (the first that applies, in this order):\n"
-        "  2  usage error, or nothing to scan (no image files or folders given, or no\n"
-        "     file matched)\n"
+        "  2  usage error (no image files or folders given, a list or the resume\n"
+        "     file that cannot be read)\n"
         "  3  the results could not be written completely (an existing FILE is kept\n"
         "     as it was)\n"
         "  5  a decoder failed on an image (crashed, or exceeded the image limit), or\n"
         "     an error report was shown\n"
-        "  4  some files were missing or could not be read\n"
-        "  1  some images held no code that could be read\n"
-        "  0  every image was decoded\n"
+        "  4  some files were missing, could not be read or were not images, or a\n"
+        "     folder could not be searched\n"
+        "  1  some images held no code that could be read, or no image file was\n"
+        "     found at all (as ripgrep says 1 when nothing matched)\n"
+        "  0  every image was decoded (also when --shard or --resume left nothing\n"
+        "     to do)\n"
         "  130  interrupted\n");
 }

@@ -13,7 +13,8 @@ struct ScanOptions {
     // Image files and folders, and lists of paths, in the order given.
     struct Input {
         QByteArray value;
-        bool isList = false; // "-" or --files-from: a file of paths ("-": standard input)
+        bool isList = false;     // "-" or --files-from: a file of paths ("-": standard input)
+        bool mayBeImage = false; // "-": standard input may hold an image's bytes instead
     };
     QList<Input> inputs;
     bool nulSeparated = false; // lists are separated by NUL rather than line ends
@@ -25,6 +26,20 @@ struct ScanOptions {
     bool perImageTools = false;
     bool forceProgress = false; // also when standard error is not a terminal
     bool quiet = false;         // nothing on standard error but errors; wins over progress
+
+    // Folder walks.
+    bool noHidden = false; // leave out dot-files and dot-folders
+    int maxDepth = -1;     // -1: no limit; 1: the folder's own files only
+    bool follow = false;   // enter links to folders
+
+    // csv and tsv.
+    bool oneRowPerCode = false;
+    bool csvForSpreadsheets = false; // cells that a spreadsheet would run as formulas are defused
+
+    // Share K of N (1-based); N 0: every image.
+    int shard = 0;
+    int shards = 0;
+    QByteArray resumePath; // an earlier jsonl output whose images are skipped
 };
 
 enum class CommandLineVerdict { Scan, Help, Version, UsageError };

@@ -6,6 +6,8 @@
 #include "decoding/ToolResultText.h"
 #include "decoding/ToolStatus.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 // Both decoder methods take an empty result and a result file of no byte
@@ -98,4 +100,26 @@ void SetScanRow(ImageOutcome& outcome, const QString& decodedText)
         outcome.rowText = ScanRun::HintText;
         return;
     }
+}
+
+bool IsScannableFile(const QByteArray& path)
+{
+    struct stat st {
+    };
+    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString MissingFileMessage(const QString& shownName)
+{
+    if (shownName.contains(QLatin1Char('*')) || shownName.contains(QLatin1Char('?')) ||
+        shownName.contains(QLatin1Char('[')))
+        return shownName + QStringLiteral(": no such file (a pattern? the shell expands "
+                                          "patterns; quote nothing)");
+    return shownName + QStringLiteral(": File Not Found.");
+}
+
+bool ReaderCouldNotLoad(int status)
+{
+    // QRCode's statuses 3 (unreadable) and 4 (too large).
+    return status == 3 || status == 4;
 }

@@ -19,6 +19,10 @@ struct ImageOutcome {
 
     QList<QString> symbols; // each code's data, without the row's line rules
     QString error;          // why it failed or could not be read, if it did
+
+    // The file when it was taken from the input; -1 when it could not be looked at.
+    qint64 size = -1;
+    qint64 mtimeNs = -1;
 };
 
 const char* StatusName(ImageOutcome::Status status);
@@ -42,3 +46,15 @@ QList<QString> ReaderSymbols(const QString& text);
 // decode by its full path with the hint, a file not present with "File Not
 // Found.". The outcome's path and status must be set.
 void SetScanRow(ImageOutcome& outcome, const QString& decodedText);
+
+// Whether a path names something to hand to a decoder: a regular file (also
+// behind a link), whatever its name.
+bool IsScannableFile(const QByteArray& path);
+
+// What is said of a file that is not there: "File Not Found.", with a hint
+// when the name looks like a pattern that no shell expanded.
+QString MissingFileMessage(const QString& shownName);
+
+// Whether the reader's status says the file is no image it can load (not an
+// image, cut short, too large), rather than an image without a code.
+bool ReaderCouldNotLoad(int status);

@@ -1,16 +1,13 @@
 #include "InputSource.h"
 
-#include "AppError.h"
-#include "MemoryViews.h"
+#include "FolderWalk.h"
 #include "MessageChannel.h"
 #include "PathBytes.h"
-#include "imagelist/FolderCollection.h"
-#include "imagelist/NamePattern.h"
 
-#include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,90 +19,197 @@ bool IsFolder(const QByteArray& path)
     };
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
-} // namespace
 
-QString InputSource::patternText() const
+bool StampOf(const QByteArray& path, FileStamp& stamp)
 {
-    if (m_options.extensions.isEmpty())
-        return QStringLiteral("any file");
-    QStringList patterns;
-    for (const QString& ext : m_options.extensions)
-        patterns << QStringLiteral("*.") + ext;
-    return QStringLiteral("no file matching ") + patterns.join(QStringLiteral(" or "));
+    struct stat st {
+    };
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    stamp.size = qint64(st.st_size);
+    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
 }
 
-InputSource::InputSource(const ScanOptions& options, UiServices& ui, MessageChannel& messages)
+QString SystemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Reads up to size bytes, on through short reads; fewer only at the end.
+ssize_t ReadUpTo(int fd, char* data, size_t size)
+{
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    return ssize_t(got);
+}
+} // namespace
+
+bool LooksLikeImage(const QByteArray& start)
+{
+    static const char* const magics[] = {
+        "\x89PNG\r\n\x1a\n", "\xff\xd8\xff", "GIF87a", "GIF89a", "II*\0", "MM\0*", "BM"};
+    static const int lengths[] = {8, 3, 6, 6, 4, 4, 2};
+    for (size_t i = 0; i < sizeof lengths / sizeof *lengths; ++i)
+        if (start.startsWith(QByteArray(magics[i], lengths[i])))
+            return true;
+    if (start.size() >= 12 && start.startsWith("RIFF") && start.mid(8, 4) == "WEBP")
+        return true;
+    // PNM: "P1" to "P6" and then white space.
+    return start.size() >= 3 && start[0] == 'P' && start[1] >= '1' && start[1] <= '6' &&
+           QByteArray(" \t\r\n").contains(start[2]);
+}
+
+int ShardOfPath(const QByteArray& given, int shards)
+{
+    // FNV-1a, 64 bits: fixed, and spreads paths that differ in one digit.
+    quint64 hash = 14695981039346656037ULL;
+    for (const char c : given) {
+        hash ^= quint64(static_cast<unsigned char>(c));
+        hash *= 1099511628211ULL;
+    }
+    return int(hash % quint64(shards)) + 1;
+}
+
+InputSource::InputSource(const ScanOptions& options, UiServices&, MessageChannel& messages)
     : m_options(options), m_messages(messages)
 {
-    QList<NamePattern> patterns;
-    for (const QString& ext : options.extensions)
-        patterns << NamePattern(QStringLiteral("*.") + ext);
-
+    if (!options.resumePath.isEmpty()) {
+        QString error;
+        if (!m_resume.load(options.resumePath, error)) {
+            messages.error(QStringLiteral("cannot read the earlier results '%1': %2")
+                               .arg(messages.shown(options.resumePath), error));
+            m_ready = false;
+            return;
+        }
+    }
     for (const ScanOptions::Input& input : options.inputs) {
-        Source source;
         if (input.isList) {
+            Source source;
             source.listName = input.value;
             source.listFd = input.value == "-"
                                 ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
                                 : ::open(input.value.constData(), O_RDONLY | O_CLOEXEC);
             if (source.listFd < 0) {
                 messages.error(QStringLiteral("cannot read the list '%1': %2")
-                                   .arg(messages.shown(input.value),
-                                        QString::fromLocal8Bit(std::strerror(errno))));
+                                   .arg(messages.shown(input.value), SystemError()));
                 m_ready = false;
                 return;
+            }
+            if (input.mayBeImage && addStandardInput(source)) {
+                if (!m_ready)
+                    return;
+                continue;
             }
             ++m_openLists;
             m_sources.push_back(std::move(source));
             continue;
         }
-        const QByteArray path = AbsoluteCleanPath(input.value);
-        if (!IsFolder(path)) {
-            source.items << InputItem{input.value, path};
-            m_counted += 1;
-            m_sources.push_back(std::move(source));
+        if (IsFolder(AbsoluteCleanPath(input.value))) {
+            addFolder(input);
             continue;
         }
-        // The window's folder search, which holds names as text: a folder
-        // whose own name is not UTF-8 cannot be searched that way.
-        if (!IsValidUtf8(path)) {
-            messages.error(QStringLiteral("cannot search '%1': its name is not valid UTF-8")
-                               .arg(messages.shown(input.value)));
-            ++m_failures;
-            continue;
-        }
-        MemoryImageList found;
-        try {
-            AddFolderTree(ui, found, QString::fromUtf8(path), QStringLiteral("*.*"));
-        } catch (const AppError& e) {
-            messages.error(QStringLiteral("cannot search '%1': %2")
-                               .arg(messages.shown(input.value), e.description()));
-            ++m_failures;
-            continue;
-        }
-        QByteArray givenFolder = input.value;
-        while (givenFolder.endsWith('/'))
-            givenFolder.chop(1);
-        // What follows the folder in each file's path, from its "/" on.
-        const int folderLength = path == "/" ? 0 : path.size();
-        for (const QString& file : found.entries()) {
-            const int slash = int(file.lastIndexOf(QLatin1Char('/')));
-            const QString name = file.mid(slash + 1);
-            bool wanted = patterns.isEmpty();
-            for (const NamePattern& pattern : patterns)
-                wanted = wanted || pattern.matches(name);
-            if (!wanted)
-                continue;
-            const QByteArray filePath = QFile::encodeName(file);
-            source.items << InputItem{givenFolder + filePath.mid(folderLength), filePath};
-        }
-        if (source.items.isEmpty())
-            messages.error(QStringLiteral("%1 in '%2' or its subfolders")
-                               .arg(patterns.isEmpty() ? QStringLiteral("no file") : patternText(),
-                                    messages.shown(input.value)));
-        m_counted += source.items.size();
+        Source source;
+        source.items << InputItem{input.value, AbsoluteCleanPath(input.value)};
+        m_counted += 1;
         m_sources.push_back(std::move(source));
     }
+    if (m_hiddenLeftOut > 0)
+        messages.note(QStringLiteral("left out %1 hidden %2 (dot-names); scan them without "
+                                     "--no-hidden")
+                          .arg(m_hiddenLeftOut)
+                          .arg(m_hiddenLeftOut == 1 ? QStringLiteral("file or folder")
+                                                    : QStringLiteral("files or folders")));
+}
+
+// Standard input holding an image (as zbarimg reads "-") rather than a list:
+// its bytes go to a file in memory that the workers open by name.
+bool InputSource::addStandardInput(Source& source)
+{
+    char start[16];
+    const ssize_t n = ReadUpTo(source.listFd, start, sizeof start);
+    if (n < 0) {
+        m_messages.error(QStringLiteral("cannot read standard input: %1").arg(SystemError()));
+        m_ready = false;
+        return true;
+    }
+    source.listStart = QByteArray(start, int(n));
+    if (!LooksLikeImage(source.listStart))
+        return false;
+    const int fd = ::memfd_create("quelmora-scan-stdin", MFD_CLOEXEC);
+    bool ok = fd >= 0 && ::write(fd, start, size_t(n)) == n;
+    char chunk[1 << 16];
+    while (ok) {
+        const ssize_t got = ::read(source.listFd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = ::write(fd, chunk, size_t(got)) == got;
+    }
+    ::close(source.listFd);
+    if (!ok) {
+        m_messages.error(
+            QStringLiteral("cannot keep the image from standard input: %1").arg(SystemError()));
+        if (fd >= 0)
+            ::close(fd);
+        m_ready = false;
+        return true;
+    }
+    m_stdinImageFd = fd;
+    m_stdinImage = "/proc/" + QByteArray::number(::getpid()) + "/fd/" + QByteArray::number(fd);
+    Source image;
+    image.items << InputItem{"-", m_stdinImage};
+    m_counted += 1;
+    m_sources.push_back(std::move(image));
+    return true;
+}
+
+void InputSource::addFolder(const ScanOptions::Input& input)
+{
+    FolderWalkRules rules;
+    rules.extensions = m_options.extensions;
+    rules.noHidden = m_options.noHidden;
+    rules.maxDepth = m_options.maxDepth;
+    rules.follow = m_options.follow;
+    const FolderWalkResult found = WalkFolder(input.value, rules);
+    for (const QByteArray& failure : found.failures) {
+        m_messages.error(QStringLiteral("cannot search %1").arg(m_messages.shown(failure)));
+        ++m_failures;
+    }
+    m_hiddenLeftOut += found.hiddenLeftOut;
+    if (found.files.isEmpty()) {
+        const QString extensions = m_options.extensions.isEmpty()
+                                       ? QStringLiteral("any")
+                                       : m_options.extensions.join(QStringLiteral(", "));
+        m_messages.error(QStringLiteral("no image files found in '%1' (extensions: %2)")
+                             .arg(m_messages.shown(input.value), extensions));
+        m_saidNothingFound = true;
+        return;
+    }
+    // The cleaned absolute folder, once; each file adds its own part.
+    QByteArray top = input.value;
+    while (top.size() > 1 && top.endsWith('/'))
+        top.chop(1);
+    const QByteArray absolute = AbsoluteCleanPath(top);
+    Source source;
+    for (const QByteArray& file : found.files) {
+        const QByteArray rest = file.mid(top == "/" ? 0 : top.size()); // "/sub/name"
+        source.items << InputItem{file, (absolute == "/" ? QByteArray() : absolute) + rest};
+    }
+    m_counted += source.items.size();
+    m_sources.push_back(std::move(source));
 }
 
 InputSource::~InputSource()
@@ -113,21 +217,30 @@ InputSource::~InputSource()
     for (Source& source : m_sources)
         if (source.listFd >= 0)
             ::close(source.listFd);
+    if (m_stdinImageFd >= 0)
+        ::close(m_stdinImageFd);
 }
 
 qint64 InputSource::knownTotal() const
 {
-    return m_openLists > 0 ? -1 : m_counted;
+    return m_openLists > 0 || filtered() ? -1 : m_counted;
 }
 
 bool InputSource::readListItem(Source& source, InputItem& item)
 {
     const char separator = m_options.nulSeparated ? '\0' : '\n';
+    if (!source.listStart.isEmpty()) {
+        m_listBuffer = source.listStart;
+        source.listStart.clear();
+    }
     for (;;) {
         const int end = m_listBuffer.indexOf(separator);
         if (end >= 0 || (m_listEnded && !m_listBuffer.isEmpty())) {
             QByteArray entry = end >= 0 ? m_listBuffer.left(end) : m_listBuffer;
             m_listBuffer.remove(0, end >= 0 ? end + 1 : m_listBuffer.size());
+            // A list written on Windows ends its lines with CR LF.
+            if (separator == '\n' && entry.endsWith('\r'))
+                entry.chop(1);
             if (entry.isEmpty())
                 continue;
             item = InputItem{entry, AbsoluteCleanPath(entry)};
@@ -142,8 +255,7 @@ bool InputSource::readListItem(Source& source, InputItem& item)
             continue;
         if (n < 0) {
             m_messages.error(QStringLiteral("cannot read the list '%1': %2")
-                                 .arg(m_messages.shown(source.listName),
-                                      QString::fromLocal8Bit(std::strerror(errno))));
+                                 .arg(m_messages.shown(source.listName), SystemError()));
             ++m_failures;
         }
         if (n <= 0)
@@ -153,15 +265,13 @@ bool InputSource::readListItem(Source& source, InputItem& item)
     }
 }
 
-bool InputSource::next(InputItem& item)
+bool InputSource::nextUnfiltered(InputItem& item)
 {
     while (!m_sources.empty()) {
         Source& source = m_sources.front();
         if (source.listFd >= 0) {
-            if (readListItem(source, item)) {
-                ++m_taken;
+            if (readListItem(source, item))
                 return true;
-            }
             ::close(source.listFd);
             source.listFd = -1;
             --m_openLists;
@@ -172,10 +282,45 @@ bool InputSource::next(InputItem& item)
         }
         if (!source.items.isEmpty()) {
             item = source.items.takeFirst();
-            ++m_taken;
             return true;
         }
         m_sources.pop_front();
     }
     return false;
+}
+
+bool InputSource::wanted(const InputItem& item)
+{
+    if (m_options.shards > 0 && ShardOfPath(item.given, m_options.shards) != m_options.shard)
+        return false;
+    FileStamp stamp;
+    if (!StampOf(item.path, stamp))
+        return true;
+    if (m_resume.size() > 0 && m_resume.contains(item.given, stamp.size, stamp.mtimeNs)) {
+        ++m_resumed;
+        return false;
+    }
+    m_stamps.insert(item.path, stamp);
+    return true;
+}
+
+bool InputSource::next(InputItem& item)
+{
+    while (nextUnfiltered(item)) {
+        if (wanted(item)) {
+            ++m_taken;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InputSource::takeStamp(const QByteArray& path, FileStamp& stamp)
+{
+    const auto it = m_stamps.constFind(path);
+    if (it == m_stamps.constEnd())
+        return StampOf(path, stamp);
+    stamp = *it;
+    m_stamps.erase(it);
+    return true;
 }

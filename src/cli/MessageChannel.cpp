@@ -66,8 +66,13 @@ void MessageChannel::progress(qint64 done, qint64 total, bool force)
     m_lastDraw = now;
     const double seconds = now / 1000.0;
     const double rate = seconds > 0 ? done / seconds : 0;
-    QString line = total >= 0 ? QStringLiteral("[%1/%2]").arg(done).arg(total)
-                              : QStringLiteral("[%1/?]").arg(done);
+    QString line;
+    if (total >= 0)
+        line = QStringLiteral("[%1/%2]").arg(done).arg(total);
+    else if (m_taken)
+        line = QStringLiteral("[%1/%2 so far]").arg(done).arg(m_taken());
+    else
+        line = QStringLiteral("[%1/?]").arg(done);
     line += QStringLiteral(" %1 images/s").arg(rate, 0, 'f', 1);
     if (total >= 0 && rate > 0) {
         const qint64 left = qint64((total - done) / rate + 0.5);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <cstdio>
+#include <functional>
 
 // Standard error of quelmora-scan: messages, and the progress line
 // "[i/N] rate, time left" that is redrawn in place on a terminal. Names and
@@ -23,6 +24,10 @@ public:
     // Not shown with -q.
     void note(const QString& text);
 
+    // How many images were taken from the input so far, shown while their
+    // total is not known yet.
+    void setTakenCounter(std::function<qint64()> counter) { m_taken = std::move(counter); }
+
     // done of total (total < 0: not known yet); redrawn at most ten times a second.
     void progress(qint64 done, qint64 total, bool force = false);
     void clearProgress();
@@ -37,4 +42,5 @@ private:
     bool m_lineShown = false;
     QElapsedTimer m_clock;
     qint64 m_lastDraw = -1;
+    std::function<qint64()> m_taken;
 };

@@ -55,6 +55,7 @@ public:
         return m_buffer.size() < BufferSize || flushBuffer();
     }
     bool isTerminal() const override { return ::isatty(m_fd) == 1; }
+    bool flush() override { return flushBuffer(); }
 
 protected:
     bool flushBuffer()
@@ -71,6 +72,7 @@ protected:
     }
     void fail(int error)
     {
+        m_errorNumber = error;
         m_error = QStringLiteral("Cannot write %1: %2").arg(m_name, SystemError(error));
     }
     // Closes the descriptor once; a failed close (a late write error on some

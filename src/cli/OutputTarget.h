@@ -30,8 +30,14 @@ public:
     // The new file being written beside the target, if any.
     virtual QByteArray temporaryPath() const { return QByteArray(); }
 
+    // Hands what is buffered on now (rows reach a pipe's reader as they come).
+    virtual bool flush() { return m_error.isEmpty(); }
+
     QString error() const { return m_error; }
+    // The system's error number of the failure, 0 when none is known.
+    int errorNumber() const { return m_errorNumber; }
 
 protected:
     QString m_error;
+    int m_errorNumber = 0;
 };

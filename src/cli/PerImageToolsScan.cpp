@@ -10,7 +10,9 @@
 #include "decoding/RunLimits.h"
 #include "decoding/ScanRun.h"
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 
 namespace
@@ -30,12 +32,22 @@ public:
         m_images.insert(imagePath);
         ++m_count;
     }
+    void taken(const QString& imagePath, const char* toolName, const QString& result) override
+    {
+        m_taken.insert(imagePath, {QString::fromLatin1(toolName), result});
+    }
     bool troubled(const QString& imagePath) const { return m_images.contains(imagePath); }
+    // Which tool's result became the image's text, and that result.
+    QPair<QString, QString> takenFrom(const QString& imagePath) const
+    {
+        return m_taken.value(imagePath);
+    }
     int count() const { return m_count; }
 
 private:
     MessageChannel& m_messages;
     QSet<QString> m_images;
+    QHash<QString, QPair<QString, QString>> m_taken;
     int m_count = 0;
 };
 
@@ -117,8 +129,16 @@ BatchEnd RunPerImageToolsScan(InputSource& source, ConsoleUiServices& ui, Consol
         if (outcome.status == ImageOutcome::Status::Missing)
             messages.error(
                 QStringLiteral("%1: File Not Found.").arg(messages.shown(outcome.given)));
-        // Which tool read it, and each code's own data, are not known here:
-        // the run keeps only its row.
+        if (outcome.status == ImageOutcome::Status::Decoded) {
+            const auto [decoder, result] = trouble.takenFrom(QString::fromUtf8(outcome.path));
+            outcome.decoder = decoder;
+            // As exact as the tools' result files are: the barcode tool's LF
+            // reads as CR LF there, and the reader joins codes with CR LF.
+            if (decoder == QLatin1String("zbar"))
+                outcome.symbols = ZbarSymbols(result.toUtf8().replace("\r\n", "\n"));
+            else if (decoder == QLatin1String("reader"))
+                outcome.symbols = ReaderSymbols(result);
+        }
         ++counts.images;
         switch (outcome.status) {
         case ImageOutcome::Status::Decoded:

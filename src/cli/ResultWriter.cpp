@@ -44,6 +44,15 @@ QByteArray CsvField(const QByteArray& value)
     return '"' + quoted + '"';
 }
 
+// OWASP's defence against CSV injection: a spreadsheet runs a cell that
+// starts with one of these as a formula (=HYPERLINK(...), =cmd|...).
+QByteArray Defused(const QByteArray& value)
+{
+    if (!value.isEmpty() && QByteArray("=+-@\t\r").contains(value.at(0)))
+        return '\'' + value;
+    return value;
+}
+
 QByteArray TsvField(QByteArray value)
 {
     value.replace("\\", "\\\\");
@@ -67,9 +76,9 @@ QByteArray ResultWriter::cell(const QByteArray& bytes) const
 QByteArray ResultWriter::header() const
 {
     if (m_format == OutputFormat::Csv)
-        return "path,status,decoder,text\r\n";
+        return "path,status,decoder,text,data\r\n";
     if (m_format == OutputFormat::Tsv)
-        return "path\tstatus\tdecoder\ttext\n";
+        return "path\tstatus\tdecoder\ttext\tdata\n";
     return QByteArray();
 }
 
@@ -119,6 +128,9 @@ QByteArray ResultWriter::jsonRow(const ImageOutcome& outcome) const
     for (int i = 0; i < outcome.symbols.size(); ++i)
         line += (i ? "," : "") + JsonString(outcome.symbols.at(i));
     line += ']';
+    if (outcome.size >= 0)
+        line += ",\"size\":" + QByteArray::number(outcome.size) +
+                ",\"mtime_ns\":" + QByteArray::number(outcome.mtimeNs);
     if (!outcome.error.isEmpty())
         line += ",\"error\":" + JsonString(outcome.error);
     return line + "}\n";
@@ -137,8 +149,26 @@ QByteArray ResultWriter::row(const ImageOutcome& outcome)
     }
     const QList<QByteArray> fields = {cell(outcome.given), StatusName(outcome.status),
                                       outcome.decoder.toUtf8(), cell(outcome.rowText.toUtf8())};
+    if (m_rowPerCode && outcome.symbols.size() > 1) {
+        QByteArray rows;
+        for (const QString& symbol : outcome.symbols)
+            rows += tableRow(fields + QList<QByteArray>{cell(symbol.toUtf8())});
+        return rows;
+    }
+    // Several codes in one cell, one per line: only --one-row-per-code or
+    // jsonl keep apart codes whose own data holds a line feed.
+    QByteArray data;
+    for (int i = 0; i < outcome.symbols.size(); ++i)
+        data += (i ? "\n" : "") + outcome.symbols.at(i).toUtf8();
+    return tableRow(fields + QList<QByteArray>{cell(data)});
+}
+
+QByteArray ResultWriter::tableRow(QList<QByteArray> fields) const
+{
     QByteArray line;
     for (int i = 0; i < fields.size(); ++i) {
+        if (m_forSpreadsheets)
+            fields[i] = Defused(fields[i]);
         if (i)
             line += m_format == OutputFormat::Csv ? ',' : '\t';
         line += m_format == OutputFormat::Csv ? CsvField(fields[i]) : TsvField(fields[i]);

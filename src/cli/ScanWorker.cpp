@@ -132,8 +132,9 @@ bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int
     std::string reply("R");
     WorkerProtocol::AppendInt(reply, answer.status);
     WorkerProtocol::AppendInt(reply, int32_t(answer.text.size()));
-    return WorkerProtocol::WriteAll(replies,
-                                    WorkerProtocol::Frame(reply + answer.text + answer.error));
+    reply += answer.text;
+    WorkerProtocol::AppendReaderExtras(reply, answer.error, answer.symbols);
+    return WorkerProtocol::WriteAll(replies, WorkerProtocol::Frame(reply));
 }
 } // namespace
 

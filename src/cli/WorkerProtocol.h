@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // The pipe protocol between quelmora-scan and its decoding workers
 // (quelmora-scan-worker, beside it). Every message is a frame: a 32-bit
@@ -14,7 +15,9 @@
 // Replies (worker -> main), per request:
 //   'U' + reason                  the file cannot be opened for reading; nothing ran
 //   'Z' + status + output         the barcode tool's way: exit status (32 bits), output
-//   'R' + status + n + text + error   the reader's way (n: length of text, 32 bits)
+//   'R' + status + n + text + m + error + symbols
+//                                 the reader's way (n, m: lengths of text and error,
+//                                 32 bits; then each code's data: length + bytes)
 // Steps 'b': zbar's way, then the reader's way when zbar wrote nothing at all
 // (the window's text rules, applied by the main process, never take such an
 // output as a text; should they decline an output that is not empty, the main
@@ -59,6 +62,42 @@ inline bool TakeFrame(std::string& buffer, std::string& payload)
     payload.assign(buffer, 4, size_t(length));
     buffer.erase(0, 4 + size_t(length));
     return true;
+}
+
+// What follows the text of an 'R' reply.
+struct ReaderExtras {
+    std::string error;
+    std::vector<std::string> symbols;
+};
+
+inline void AppendReaderExtras(std::string& reply, const std::string& error,
+                               const std::vector<std::string>& symbols)
+{
+    AppendInt(reply, int32_t(error.size()));
+    reply += error;
+    for (const std::string& symbol : symbols) {
+        AppendInt(reply, int32_t(symbol.size()));
+        reply += symbol;
+    }
+}
+
+// Reads them from offset on; stops at the first length that does not fit.
+inline void TakeReaderExtras(const std::string& reply, size_t offset, ReaderExtras& extras)
+{
+    bool first = true;
+    while (offset + 4 <= reply.size()) {
+        const int32_t length = IntAt(reply, offset);
+        offset += 4;
+        if (length < 0 || reply.size() - offset < size_t(length))
+            return;
+        std::string part = reply.substr(offset, size_t(length));
+        offset += size_t(length);
+        if (first)
+            extras.error = std::move(part);
+        else
+            extras.symbols.push_back(std::move(part));
+        first = false;
+    }
 }
 
 // Writes all of bytes to a pipe, on through interrupted writes; false when

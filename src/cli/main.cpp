@@ -12,6 +12,7 @@
 #include "ResultWriter.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -93,6 +95,48 @@ QByteArray WorkerProgram()
     return self.left(self.lastIndexOf('/') + 1) + "quelmora-scan-worker";
 }
 
+QString ImageCount(qint64 n)
+{
+    return n == 1 ? QStringLiteral("1 image") : QStringLiteral("%1 images").arg(n);
+}
+
+bool SameFile(const QByteArray& a, const QByteArray& b)
+{
+    struct stat first {
+    };
+    struct stat second {
+    };
+    return ::stat(a.constData(), &first) == 0 && ::stat(b.constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// A line end to write first when standard output appends to the results
+// being resumed and their last line was cut short.
+QByteArray LineEndIfAppendingToCutLine(const QByteArray& resumed)
+{
+    struct stat out {
+    };
+    struct stat in {
+    };
+    const int fd = ::open(resumed.constData(), O_RDONLY | O_CLOEXEC);
+    QByteArray lead;
+    char last = '\n';
+    if (fd >= 0 && ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(fd, &in) == 0 &&
+        out.st_dev == in.st_dev && out.st_ino == in.st_ino && in.st_size > 0 &&
+        ::pread(fd, &last, 1, in.st_size - 1) == 1 && last != '\n')
+        lead = "\n";
+    if (fd >= 0)
+        ::close(fd);
+    return lead;
+}
+
+// Standard output's reader left (`quelmora-scan ... | head -1`): the run
+// ends quietly with success, as ripgrep's does, and its workers with it.
+bool ReaderWentAway(const OutputTarget& output, bool toStandardOutput)
+{
+    return toStandardOutput && output.errorNumber() == EPIPE;
+}
+
 int ExitStatusOf(const BatchCounts& counts, int errorReports, int inputFailures)
 {
     if (counts.errors > 0 || counts.decoderFailures > 0 || errorReports > 0)
@@ -143,9 +187,16 @@ int main(int argc, char* argv[])
         engine = std::make_unique<BatchEngine>(settings, ui, messages);
     }
 
+    if (!options.resumePath.isEmpty() && !options.outputPath.isEmpty() &&
+        SameFile(options.resumePath, options.outputPath)) {
+        messages.error(QStringLiteral("--output would replace the results that --resume reads; "
+                                      "append to them instead (>> FILE)"));
+        return ExitUsage;
+    }
     InputSource source(options, ui, messages);
     if (!source.ready())
         return ExitUsage;
+    messages.setTakenCounter([&source] { return source.takenSoFar(); });
     std::unique_ptr<OutputTarget> output = OutputTarget::open(options.outputPath, error);
     if (!output) {
         messages.error(error);
@@ -156,11 +207,33 @@ int main(int argc, char* argv[])
         std::memcpy(g_temporary, temporary.constData(), size_t(temporary.size()) + 1);
 
     ResultWriter writer(options.format, output->isTerminal(), ui);
+    writer.setOneRowPerCode(options.oneRowPerCode);
+    writer.setForSpreadsheets(options.csvForSpreadsheets);
+    // Appended to the results it resumes, after a line cut short by a kill:
+    // that line stays a line of its own, so every later row parses.
     bool started = false;
-    const auto deliver = [&](const ImageOutcome& outcome) {
-        QByteArray bytes = started ? QByteArray() : writer.header();
+    const QByteArray lead = options.outputPath.isEmpty() && !options.resumePath.isEmpty()
+                                ? LineEndIfAppendingToCutLine(options.resumePath)
+                                : QByteArray();
+    const QByteArray stdinImage = source.standardInputImage();
+    const bool toStandardOutput = options.outputPath.isEmpty();
+    const auto deliver = [&](const ImageOutcome& given) {
+        ImageOutcome outcome = given;
+        FileStamp stamp;
+        if (source.takeStamp(outcome.path, stamp)) {
+            outcome.size = stamp.size;
+            outcome.mtimeNs = stamp.mtimeNs;
+        }
+        if (!stdinImage.isEmpty() && outcome.path == stdinImage) {
+            // The image on standard input is named "-", as zbarimg names it.
+            outcome.path = outcome.rowName = "-";
+            outcome.size = outcome.mtimeNs = -1;
+        }
+        QByteArray bytes = started ? QByteArray() : lead + writer.header();
         started = true;
-        return output->write(bytes + writer.row(outcome));
+        // Rows reach a reader of standard output as they come, and a reader
+        // that went away is noticed at once.
+        return output->write(bytes + writer.row(outcome)) && (!toStandardOutput || output->flush());
     };
 
     BatchCounts counts;
@@ -178,6 +251,8 @@ int main(int argc, char* argv[])
     case BatchEnd::Complete:
         break;
     case BatchEnd::OutputFailed:
+        if (ReaderWentAway(*output, toStandardOutput))
+            return ExitAllDecoded;
         messages.error(output->error());
         output->abandon();
         return ExitOutputFailed;
@@ -191,15 +266,24 @@ int main(int argc, char* argv[])
         return ExitDecoderFailure;
     }
 
-    if (counts.images == 0) {
+    if (counts.images == 0 && !source.filtered()) {
         output->abandon();
         // Every image named was refused (and said so).
         if (counts.errors > 0)
             return ExitDecoderFailure;
-        messages.error(QStringLiteral("no images to scan (You forgot to add QR Code images.)"));
-        return ExitUsage;
+        // Folders without a matching file were named already; as ripgrep
+        // and fd searching nothing, a search that found nothing is no error.
+        if (source.failures() > 0)
+            return ExitSomeMissing;
+        if (!source.saidNothingFound())
+            messages.error(QStringLiteral("no image files found"));
+        return ExitSomeWithoutCode;
     }
+    if (!started)
+        output->write(lead + writer.header()); // a failure shows in finish()
     if (!output->write(writer.footer()) || !output->finish()) {
+        if (ReaderWentAway(*output, toStandardOutput))
+            return ExitAllDecoded;
         messages.error(output->error() + QStringLiteral("; nothing was replaced"));
         output->abandon();
         return ExitOutputFailed;
@@ -209,10 +293,13 @@ int main(int argc, char* argv[])
     if (ui.errorReports() > 0)
         messages.error(
             QStringLiteral("%1 error report(s) were shown; see above").arg(ui.errorReports()));
+    if (source.resumed() > 0)
+        messages.note(QStringLiteral("passed over %1 already in '%2'")
+                          .arg(ImageCount(source.resumed()), messages.shown(options.resumePath)));
     if (showProgress)
-        messages.note(QStringLiteral("%1 images: %2 decoded, %3 without a code, %4 missing or "
+        messages.note(QStringLiteral("%1: %2 decoded, %3 without a code, %4 missing or "
                                      "unreadable, %5 decoder failures")
-                          .arg(counts.images)
+                          .arg(ImageCount(counts.images))
                           .arg(counts.decoded)
                           .arg(counts.noCode)
                           .arg(counts.missing)

@@ -13,4 +13,10 @@ public:
     // imagePath as listed; what: one line, e.g. "the QR reader was ended by
     // signal 9 (Killed); its result is not used".
     virtual void report(const QString& imagePath, const QString& what) = 0;
+    // A tool's result was taken as the image's text: toolName "zbar" or
+    // "reader", result the result file's text before the row's line rules.
+    virtual void taken(const QString& imagePath, const char* toolName, const QString& result)
+    {
+        (void)imagePath, (void)toolName, (void)result;
+    }
 };

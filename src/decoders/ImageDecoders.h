@@ -30,7 +30,8 @@ struct ReaderAnswer {
     int status;       // QRCode's exit status for this image (0 decoded, 1 nothing found, 3
                       // unreadable, 4 too large, ...)
     std::string text; // exactly the bytes QRCode writes into Result.dec; empty when nothing decoded
-    std::string error; // what QRCode would print on stderr, if anything
+    std::string error;                // what QRCode would print on stderr, if anything
+    std::vector<std::string> symbols; // each code's own data, in the order of text
 };
 ReaderAnswer ReadWithReader(const std::string& path);
 

@@ -32,7 +32,7 @@ ReaderAnswer ReadWithReader(const std::string& path, const ReaderStageFilter& en
     auto start = std::chrono::steady_clock::now();
     const LoadedImage loaded = LoadImageFile(path, Frames::First, Orientation::AsShown);
     if (loaded.status != ExitDecoded)
-        return {loaded.status, {}, "QRCode: " + loaded.error + "\n"};
+        return {loaded.status, {}, "QRCode: " + loaded.error + "\n", {}};
     if (report)
         report->loadMs = MillisecondsSince(start);
 
@@ -42,10 +42,21 @@ ReaderAnswer ReadWithReader(const std::string& path, const ReaderStageFilter& en
         report->decodeMs = MillisecondsSince(start);
         report->stage = outcome.stage;
     }
-    std::string text = JoinInReadingOrder(outcome.codes);
+    std::vector<FoundCode> codes = outcome.codes;
+    SortInReadingOrder(codes);
+    // Joined as JoinInReadingOrder joins them; the codes also kept apart,
+    // since a code's own data may hold CR LF.
+    std::string text;
+    std::vector<std::string> symbols;
+    for (const FoundCode& code : codes) {
+        if (!text.empty())
+            text += "\r\n";
+        text += code.text;
+        symbols.push_back(code.text);
+    }
     if (text.empty())
-        return {ExitNothingFound, {}, {}};
-    return {ExitDecoded, std::move(text), {}};
+        return {ExitNothingFound, {}, {}, {}};
+    return {ExitDecoded, std::move(text), {}, std::move(symbols)};
 }
 
 std::vector<std::string> ReaderStageNames()

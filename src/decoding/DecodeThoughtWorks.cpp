@@ -104,8 +104,11 @@ QString DecodeThoughtWorks(FormContext& form, const QString& path)
                    !ToolSucceeded(ReaderStatus, status);
         }))
         trap.run(122, [&] { result.clear(); });
-    else
+    else {
+        if (form.toolTrouble)
+            form.toolTrouble->taken(path, "reader", text);
         trap.run(120, [&] { result = text; });
+    }
     trap.run(124, [&] { DeleteFileQuietly(form.ui, folder + ResultName); });
     return result;
 }

@@ -100,6 +100,8 @@ QString DecodeZbar(FormContext& form, const QString& path)
             })) {
             trap.run(130, [&] { result.clear(); });
         } else {
+            if (form.toolTrouble)
+                form.toolTrouble->taken(path, "zbar", S);
             trap.run(126, [&] { S = ToolResultLine(S); });
             trap.run(128, [&] { result = S; });
         }

@@ -139,16 +139,19 @@ private slots:
         QTest::newRow("unknown option") << QStringList({"--bogus", "a.png"}) << "bogus";
         QTest::newRow("extension missing") << QStringList({"a.png", "--ext"}) << "ext";
         QTest::newRow("extension empty") << QStringList({"--ext=", "a.png"}) << "--ext";
-        QTest::newRow("empty folder")
-            << QStringList({"nothing"}) << "You forgot to add QR Code images.";
-        QTest::newRow("no match in folder")
-            << QStringList({"--ext", "gif", "pngs"}) << "You forgot to add QR Code images.";
+        QTest::newRow("unknown option with a value")
+            << QStringList({"--color=never", "a.png"}) << "unknown option --color\n";
+        QTest::newRow("shard out of range") << QStringList({"--shard", "3/2", "a.png"}) << "K/N";
+        QTest::newRow("resume file missing")
+            << QStringList({"--resume", "none.jsonl", "a.png"}) << "cannot read the earlier results";
+        QTest::newRow("output would replace what resume reads")
+            << QStringList({"--resume", "pngs/only.png", "-o", "pngs/only.png", "a.png"})
+            << "append to them instead";
     }
     void usageErrors()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
-        QDir().mkpath(image("nothing"));
         QDir().mkpath(image("pngs"));
         blankImage("pngs/only.png");
         const Outcome o = scan(arguments);

@@ -1,6 +1,7 @@
 // quelmora-scan's batch engine as scripts use it: real decoders, real images
 // made here with qrencode and ImageMagick, real files, FIFOs and terminals.
 
+#include "ScanImages.h"
 #include "ScanOutcome.h"
 #include "TestEnvironment.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,24 +27,6 @@ namespace
 const QByteArray Hint = "Unable to decode (Hint: check the quality of the image against the "
                         "images found behind the 'Load Sample' button.";
 
-void runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-}
-
-// A QR code of text; light on dark when inverted, which zbar does not read.
-void makeCode(const QString& path, const QByteArray& text, bool inverted = false)
-{
-    runTool("qrencode", {"-s", "4", "-o", path + ".tmp.png"}, text);
-    runTool("convert", {path + ".tmp.png", inverted ? "-negate" : "+repage", path});
-    QFile::remove(path + ".tmp.png");
-}
-
 int zbarStatus(const QString& path)
 {
     QProcess process;
@@ -51,20 +35,6 @@ int zbarStatus(const QString& path)
     return process.exitCode();
 }
 
-void writeBytes(const QByteArray& path, const QByteArray& bytes)
-{
-    QFile file(QString::fromUtf8(path));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
-        qFatal("cannot write %s", path.constData());
-    ::close(fd);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class TestScanBatch : public QObject
@@ -191,6 +161,11 @@ private slots:
         QVERIFY2(rows[0].contains("\"decoder\":\"zbar\""), rows[0]);
         QVERIFY2(rows[1].contains("\"decoder\":\"reader\""), rows[1]);
         QVERIFY2(rows[2].contains("\"decoder\":\"zbar\""), rows[2]);
+
+        // The per-image tools name their decoder and codes too.
+        const QStringList some = {"--format", "jsonl", "zbar.png", "reader.png", "blank.png"};
+        const Outcome toolsJson = scan(QStringList{"--per-image-tools"} + some);
+        QCOMPARE(toolsJson.out, scan(some).out);
     }
 
     void formats_data()
@@ -202,47 +177,59 @@ private slots:
             << QByteArray(
                    "{\"path\":\"tabs.png\",\"status\":\"decoded\",\"decoder\":\"zbar\","
                    "\"text\":\"tab here line two\\nend \",\"symbols\":[\"tab\\there\\r\\nline "
-                   "two\\nend\"]}\n"
-                   "{\"path\":\"./a/../text.png\",\"status\":\"no-code\",\"decoder\":null,"
+                   "two\\nend\"],\"size\":S,\"mtime_ns\":T}\n"
+                   "{\"path\":\"./a/../text.png\",\"status\":\"unreadable\",\"decoder\":null,"
                    "\"text\":\"" +
                    Hint +
-                   "\",\"symbols\":[]}\n"
+                   "\",\"symbols\":[],\"size\":S,\"mtime_ns\":T,\"error\":\"not an image in a "
+                   "known format\"}\n"
                    "{\"path\":\"gone.png\",\"status\":\"missing\",\"decoder\":null,"
                    "\"text\":\"File Not Found.\",\"symbols\":[]}\n");
         QTest::newRow("csv") << "csv"
-                             << QByteArray("path,status,decoder,text\r\n"
-                                           "tabs.png,decoded,zbar,\"tab here line two\nend \"\r\n"
-                                           "./a/../text.png,no-code,," +
+                             << QByteArray("path,status,decoder,text,data\r\n"
+                                           "tabs.png,decoded,zbar,\"tab here line two\nend \","
+                                           "\"tab\there\r\nline two\nend\"\r\n"
+                                           "./a/../text.png,unreadable,," +
                                            Hint +
-                                           "\r\n"
-                                           "gone.png,missing,,File Not Found.\r\n");
+                                           ",\r\n"
+                                           "gone.png,missing,,File Not Found.,\r\n");
         QTest::newRow("tsv") << "tsv"
-                             << QByteArray("path\tstatus\tdecoder\ttext\n"
-                                           "tabs.png\tdecoded\tzbar\ttab here line two\\nend \n"
-                                           "./a/../text.png\tno-code\t\t" +
+                             << QByteArray("path\tstatus\tdecoder\ttext\tdata\n"
+                                           "tabs.png\tdecoded\tzbar\ttab here line two\\nend "
+                                           "\ttab\\there\\r\\nline two\\nend\n"
+                                           "./a/../text.png\tunreadable\t\t" +
                                            Hint +
-                                           "\n"
-                                           "gone.png\tmissing\t\tFile Not Found.\n");
+                                           "\t\n"
+                                           "gone.png\tmissing\t\tFile Not Found.\t\n");
     }
-    // Paths exactly as given; statuses; the reader's tabs and line breaks
-    // escaped by each format's own rules.
+    // Paths exactly as given; statuses (a text file is no image); each
+    // code's exact data beside the row's text, tabs and line breaks escaped
+    // by each format's own rules; jsonl stamps each file (S, T here).
     void formats()
     {
         QFETCH(QString, format);
         QFETCH(QByteArray, expected);
         const Outcome o = scan({"--format", format, "tabs.png", "./a/../text.png", "gone.png"});
-        QCOMPARE(o.out, expected);
+        const QByteArray out = QString::fromUtf8(o.out)
+                                   .replace(QRegularExpression(R"("size":\d+,"mtime_ns":\d+)"),
+                                            R"("size":S,"mtime_ns":T)")
+                                   .toUtf8();
+        QCOMPARE(out, expected);
         QCOMPARE(o.exitCode, 4);
     }
 
     void readerTextInMachineFormats()
     {
         const Outcome csv = scan({"--format", "csv", "tabs-reader.png"});
-        QCOMPARE(csv.out, QByteArray("path,status,decoder,text\r\n"
-                                     "tabs-reader.png,decoded,reader,\"tab\there\nline two\"\r\n"));
+        QCOMPARE(
+            csv.out,
+            QByteArray("path,status,decoder,text,data\r\n"
+                       "tabs-reader.png,decoded,reader,\"tab\there\nline two\",\"tab\there\nline "
+                       "two\"\r\n"));
         const Outcome tsv = scan({"--format", "tsv", "tabs-reader.png"});
-        QCOMPARE(tsv.out, QByteArray("path\tstatus\tdecoder\ttext\n"
-                                     "tabs-reader.png\tdecoded\treader\ttab\\there\\nline two\n"));
+        QCOMPARE(tsv.out, QByteArray("path\tstatus\tdecoder\ttext\tdata\n"
+                                     "tabs-reader.png\tdecoded\treader\ttab\\there\\nline "
+                                     "two\ttab\\there\\nline two\n"));
     }
 
     void inputLists_data()
@@ -263,8 +250,8 @@ private slots:
         const Outcome o = scan(QStringList{"--format", "tsv"} + arguments, input);
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(lines(o.out).mid(1),
-                 QList<QByteArray>({"zbar.png\tdecoded\tzbar\thello world ",
-                                    "reader.png\tdecoded\treader\tlight on dark"}));
+                 QList<QByteArray>({"zbar.png\tdecoded\tzbar\thello world \thello world",
+                                    "reader.png\tdecoded\treader\tlight on dark\tlight on dark"}));
     }
 
     void extensions_data()
@@ -297,16 +284,31 @@ private slots:
         QCOMPARE(paths, expected);
     }
 
-    void nothingMatches()
+    // A search that finds nothing is no usage error: it says where it looked
+    // and for what, and ends with 1, as ripgrep does.
+    void nothingFound_data()
     {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("no match") << QStringList{"--ext", "gif,bmp"} << "pngs"
+                                  << QByteArray("(extensions: gif, bmp)");
+        QTest::newRow("empty folder")
+            << QStringList{} << "empty" << QByteArray("(extensions: any)");
+    }
+    void nothingFound()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, message);
         QDir().mkpath(temp->filePath("pngs"));
+        QDir().mkpath(temp->filePath("empty"));
         QFile::copy(image("zbar.png"), temp->filePath("pngs/only.png"));
-        const Outcome o = scan({"--ext", "gif,bmp", temp->filePath("pngs")});
-        QCOMPARE(o.exitCode, 2);
+        const Outcome o = scan(options + QStringList{temp->filePath(folder)});
+        QCOMPARE(o.exitCode, 1);
         QCOMPARE(o.out, QByteArray());
-        QVERIFY2(o.err.contains("no file matching *.gif or *.bmp in '" +
-                                QFile::encodeName(temp->filePath("pngs")) + "'"),
-                 o.err);
+        QCOMPARE(o.err, "quelmora-scan: no image files found in '" +
+                            QFile::encodeName(temp->filePath(folder)) + "' " + message + "\n");
     }
 
     void exitStatuses_data()
@@ -320,7 +322,8 @@ private slots:
         QTest::newRow("one without a code")
             << QStringList{"zbar.png", "blank.png"} << QStringList{} << 1 << QByteArray();
         QTest::newRow("not an image")
-            << QStringList{"text.png"} << QStringList{} << 1 << QByteArray();
+            << QStringList{"text.png", "zbar.png"} << QStringList{} << 4
+            << QByteArray("text.png: cannot be read: not an image in a known format");
         QTest::newRow("missing beats no code")
             << QStringList{"blank.png", "gone.png"} << QStringList{} << 4
             << QByteArray("gone.png: File Not Found.");

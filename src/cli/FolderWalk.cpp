@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "FolderWalk.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+struct FolderId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderId& other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
+
+size_t qHash(const FolderId& id, size_t seed = 0)
+{
+    return ::qHash(quint64(id.device), seed) ^ ::qHash(quint64(id.inode), seed);
+}
+
+struct Pending {
+    QByteArray path;
+    int depth; // of the files inside: 1 for the folder given
+};
+
+QByteArray Reason(int error)
+{
+    return QByteArray(std::strerror(error));
+}
+} // namespace
+
+bool HasWantedExtension(const QByteArray& name, const QStringList& extensions)
+{
+    if (extensions.isEmpty())
+        return true;
+    for (const QString& ext : extensions) {
+        const QByteArray suffix = '.' + ext.toUtf8();
+        if (name.size() > suffix.size() &&
+            name.right(suffix.size()).compare(suffix, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rules)
+{
+    FolderWalkResult result;
+    QByteArray top = folder;
+    while (top.size() > 1 && top.endsWith('/'))
+        top.chop(1);
+    QSet<FolderId> entered;
+    std::deque<Pending> pending{{top, 1}};
+    while (!pending.empty()) {
+        const Pending here = std::move(pending.front());
+        pending.pop_front();
+        const int fd = ::open(here.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {
+        };
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            result.failures << here.path + ": " + Reason(errno);
+            if (fd >= 0)
+                ::close(fd);
+            continue;
+        }
+        // A link back to an ancestor (or the same folder reached twice)
+        // would otherwise make the walk run on until the path limit.
+        const FolderId id{st.st_dev, st.st_ino};
+        if (entered.contains(id)) {
+            ::close(fd);
+            continue;
+        }
+        entered.insert(id);
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            result.failures << here.path + ": " + Reason(errno);
+            ::close(fd);
+            continue;
+        }
+        const QByteArray prefix = here.path == "/" ? QByteArray("/") : here.path + '/';
+        QList<QByteArray> files;
+        QList<QByteArray> folders;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) {
+                if (errno != 0)
+                    result.failures << here.path + ": " + Reason(errno);
+                break;
+            }
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            struct stat item {
+            };
+            if (::fstatat(fd, entry->d_name, &item, AT_SYMLINK_NOFOLLOW) != 0) {
+                // Gone between the listing and the look: nothing to scan.
+                if (errno != ENOENT)
+                    result.failures << prefix + name + ": " + Reason(errno);
+                continue;
+            }
+            const bool isLink = S_ISLNK(item.st_mode);
+            if (isLink && ::fstatat(fd, entry->d_name, &item, 0) != 0)
+                continue; // a dangling link names nothing to scan
+            const bool hidden = name.startsWith('.');
+            if (S_ISDIR(item.st_mode)) {
+                if ((isLink && !rules.follow) ||
+                    (rules.maxDepth >= 0 && here.depth >= rules.maxDepth))
+                    continue;
+                if (hidden && rules.noHidden) {
+                    ++result.hiddenLeftOut;
+                    continue;
+                }
+                folders << name;
+            } else if (S_ISREG(item.st_mode) && HasWantedExtension(name, rules.extensions)) {
+                if (hidden && rules.noHidden) {
+                    ++result.hiddenLeftOut;
+                    continue;
+                }
+                files << name;
+            }
+            // FIFOs, sockets and devices hold no image to read (and a FIFO
+            // would block the decoder).
+        }
+        ::closedir(dir);
+        std::sort(files.begin(), files.end());
+        std::sort(folders.begin(), folders.end());
+        for (const QByteArray& name : files)
+            result.files << prefix + name;
+        for (const QByteArray& name : folders)
+            pending.push_back({prefix + name, here.depth + 1});
+    }
+    return result;
+}

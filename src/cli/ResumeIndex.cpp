@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "ResumeIndex.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+QByteArray ResumeIndex::key(const QByteArray& path, qint64 size, qint64 mtimeNs)
+{
+    // The sizes first: a path may hold any byte.
+    return QByteArray::number(size) + ' ' + QByteArray::number(mtimeNs) + ' ' + path;
+}
+
+bool ResumeIndex::addRow(const QByteArray& line)
+{
+    if (!line.startsWith('{'))
+        return false;
+    QJsonParseError parsed{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parsed);
+    if (parsed.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject row = document.object();
+    const QString status = row.value(QLatin1String("status")).toString();
+    if (status != QLatin1String("decoded") && status != QLatin1String("no-code") &&
+        status != QLatin1String("unreadable"))
+        return false;
+    // Whole numbers, read exactly (nanosecond times are beyond a double's
+    // 53 bits).
+    const qint64 size = row.value(QLatin1String("size")).toInteger(-1);
+    const qint64 mtime = row.value(QLatin1String("mtime_ns")).toInteger(-1);
+    if (size < 0 || mtime < 0)
+        return false;
+    QByteArray path;
+    const QJsonValue base64 = row.value(QLatin1String("path_base64"));
+    if (base64.isString()) {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            base64.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return false;
+        path = *decoded;
+    } else if (row.value(QLatin1String("path")).isString()) {
+        path = row.value(QLatin1String("path")).toString().toUtf8();
+    } else {
+        return false;
+    }
+    m_keys.insert(key(path, size, mtime));
+    return true;
+}
+
+qint64 ResumeIndex::addRows(const QByteArray& bytes)
+{
+    qint64 taken = 0;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        taken += addRow(bytes.mid(start, end - start)) ? 1 : 0;
+        start = end + 1;
+    }
+    return taken;
+}
+
+bool ResumeIndex::load(const QByteArray& path, QString& error)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // Line by line, so an output of millions of rows costs its index only.
+    QByteArray pending;
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        pending.append(chunk, int(n));
+        const qsizetype lastEnd = pending.lastIndexOf('\n');
+        if (lastEnd >= 0) {
+            addRows(pending.left(lastEnd));
+            pending.remove(0, lastEnd + 1);
+        }
+    }
+    ::close(fd);
+    // A last line without its line end is a row cut short, unless it parses whole.
+    addRow(pending);
+    return true;
+}
+
+bool ResumeIndex::contains(const QByteArray& path, qint64 size, qint64 mtimeNs) const
+{
+    return m_keys.contains(key(path, size, mtimeNs));
+}
