@@ -3,8 +3,8 @@
 #include "FinderPatterns.h"
 #include "GreyField.h"
 #include "Homography.h"
-
-#include <ZXing/ReadBarcode.h>
+#include "QrLayout.h"
+#include "QrSymbolDecoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,26 +25,9 @@ constexpr double MinAgreement = 0.7;
 // Weight of the smoothness of the bent grid against the sharpness of its
 // samples; measured on crumpled codes, anything from 0.3 to 20 works.
 constexpr double BendPenalty = 3;
-
-int DimensionOf(int version)
-{
-    return 17 + 4 * version;
-}
-
-// Centres of the alignment patterns along one axis, in modules.
-std::vector<int> AlignmentPositions(int version)
-{
-    if (version < 2)
-        return {};
-    const int count = version / 7 + 2;
-    const int last = DimensionOf(version) - 7;
-    const int step = version == 32 ? 26 : (version * 4 + count * 2 + 1) / (count * 2 - 2) * 2;
-    std::vector<int> positions(count);
-    positions[0] = 6;
-    for (int i = count - 1, p = last; i >= 1; --i, p -= step)
-        positions[i] = p;
-    return positions;
-}
+// Where a module is sampled, in modules from its centre.
+constexpr std::pair<double, double> CentralArea[] = {
+    {0, 0}, {-0.2, -0.2}, {0.2, -0.2}, {-0.2, 0.2}, {0.2, 0.2}};
 
 // What the symbol's fixed parts say each module must be: 1 dark, 0 light,
 // -1 unknown (data, format and version information).
@@ -157,7 +140,9 @@ public:
     // Bends the mapping until module centres sit on clear dark or light;
     // stops early, leaving it part bent, when the budget runs out.
     void refine(ModuleMapping& mapping, WorkBudget& budget) const;
-    std::vector<bool> sample(const ModuleMapping& mapping) const;
+    // Each module's darkness over its central area, where neighbours bleed
+    // in least, against the local mean.
+    SampledSymbol sample(const ModuleMapping& mapping) const;
     // The share of the fixed parts (finders, timing, alignment) the mapping
     // finds in their colours: near 1 on a real symbol, near 0.5 on noise.
     double functionAgreement(const ModuleMapping& mapping) const;
@@ -338,38 +323,35 @@ double SymbolFit::functionAgreement(const ModuleMapping& mapping) const
     return total ? double(agree) / total : 0;
 }
 
-std::vector<bool> SymbolFit::sample(const ModuleMapping& mapping) const
+SampledSymbol SymbolFit::sample(const ModuleMapping& mapping) const
 {
-    std::vector<bool> dark(std::size_t(m_n) * m_n);
+    SampledSymbol symbol{m_n, std::vector<float>(std::size_t(m_n) * m_n)};
     for (int y = 0; y < m_n; ++y)
-        for (int x = 0; x < m_n; ++x)
-            dark[std::size_t(y) * m_n + x] = darkness(mapping.map(x + 0.5, y + 0.5)) > 0;
-    return dark;
+        for (int x = 0; x < m_n; ++x) {
+            double sum = 0;
+            for (const auto& [du, dv] : CentralArea)
+                sum += darkness(mapping.map(x + 0.5 + du, y + 0.5 + dv));
+            symbol.darkness[std::size_t(y) * m_n + x] = float(sum / std::size(CentralArea));
+        }
+    return symbol;
 }
 
-// Draws the modules as a clean symbol with a quiet zone and lets zxing read it.
-std::optional<std::string> DecodeModules(const std::vector<bool>& dark, int n)
+// A code seen from behind reads mirrored: the same modules across the diagonal.
+SampledSymbol Transposed(const SampledSymbol& symbol)
 {
-    constexpr int scale = 4, quiet = 4;
-    GreyImage symbol((n + 2 * quiet) * scale, (n + 2 * quiet) * scale, 255);
+    SampledSymbol mirrored = symbol;
+    const int n = symbol.size;
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
-            if (dark[std::size_t(y) * n + x])
-                for (int py = 0; py < scale; ++py)
-                    std::fill_n(symbol.row((y + quiet) * scale + py) + (x + quiet) * scale, scale,
-                                0);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setIsPure(true);
-    hints.setTryHarder(false);
-    hints.setTryRotate(false);
-    hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
-    const ZXing::ImageView view(symbol.pixels.data(), symbol.width, symbol.height,
-                                ZXing::ImageFormat::Lum);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid() || result.text().empty())
-        return std::nullopt;
-    return result.text();
+            mirrored.darkness[std::size_t(x) * n + y] = symbol.darkness[std::size_t(y) * n + x];
+    return mirrored;
+}
+
+std::optional<std::string> DecodeModules(const SampledSymbol& symbol)
+{
+    if (std::optional<std::string> text = DecodeSampledSymbol(symbol))
+        return text;
+    return DecodeSampledSymbol(Transposed(symbol));
 }
 
 std::vector<int> CandidateVersions(const FinderTriple& f)
@@ -435,11 +417,10 @@ std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
         for (Attempt& attempt : attempts) {
             if (budget.exhausted())
                 return found;
-            std::optional<std::string> text =
-                DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.dimension());
+            std::optional<std::string> text = DecodeModules(attempt.fit.sample(attempt.mapping));
             if (!text) {
                 attempt.fit.refine(attempt.mapping, budget);
-                text = DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.dimension());
+                text = DecodeModules(attempt.fit.sample(attempt.mapping));
             }
             if (text) {
                 found.push_back({*text, bounds});
