@@ -1,5 +1,6 @@
 #include "GridReader.h"
 
+#include "BlurEqualiser.h"
 #include "FinderPatterns.h"
 #include "GreyField.h"
 #include "Homography.h"
@@ -147,6 +148,7 @@ public:
     // finds in their colours: near 1 on a real symbol, near 0.5 on noise.
     double functionAgreement(const ModuleMapping& mapping) const;
     int dimension() const { return m_n; }
+    const std::vector<signed char>& known() const { return m_known; }
 
 private:
     // How clearly dark (positive) the image is at a point.
@@ -347,11 +349,19 @@ SampledSymbol Transposed(const SampledSymbol& symbol)
     return mirrored;
 }
 
-std::optional<std::string> DecodeModules(const SampledSymbol& symbol)
+std::optional<std::string> DecodeModules(const SampledSymbol& symbol,
+                                         const std::vector<signed char>& known)
 {
     if (std::optional<std::string> text = DecodeSampledSymbol(symbol))
         return text;
-    return DecodeSampledSymbol(Transposed(symbol));
+    if (std::optional<std::string> text = DecodeSampledSymbol(Transposed(symbol)))
+        return text;
+    // The fixed parts sit where they do in either reading, so one evening out
+    // serves both.
+    const SampledSymbol even = Equalised(symbol, known);
+    if (std::optional<std::string> text = DecodeSampledSymbol(even))
+        return text;
+    return DecodeSampledSymbol(Transposed(even));
 }
 
 std::vector<int> CandidateVersions(const FinderTriple& f)
@@ -417,10 +427,11 @@ std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
         for (Attempt& attempt : attempts) {
             if (budget.exhausted())
                 return found;
-            std::optional<std::string> text = DecodeModules(attempt.fit.sample(attempt.mapping));
+            std::optional<std::string> text =
+                DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known());
             if (!text) {
                 attempt.fit.refine(attempt.mapping, budget);
-                text = DecodeModules(attempt.fit.sample(attempt.mapping));
+                text = DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known());
             }
             if (text) {
                 found.push_back({*text, bounds});

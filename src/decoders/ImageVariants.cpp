@@ -201,3 +201,42 @@ GreyImage ContrastStretched(const GreyImage& grey)
         out.pixels[i] = map[grey.pixels[i]];
     return out;
 }
+
+GreyImage GaussianBlurred(const GreyImage& grey, double sigma)
+{
+    const int reach = std::max(1, int(std::ceil(3 * sigma)));
+    std::vector<double> kernel(2 * reach + 1);
+    double sum = 0;
+    for (int i = -reach; i <= reach; ++i)
+        sum += kernel[i + reach] = std::exp(-i * i / (2 * sigma * sigma));
+    for (double& k : kernel)
+        k /= sum;
+    const int w = grey.width, h = grey.height;
+    std::vector<double> across(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -reach; i <= reach; ++i)
+                v += kernel[i + reach] * grey.at(std::clamp(x + i, 0, w - 1), y);
+            across[std::size_t(y) * w + x] = v;
+        }
+    GreyImage out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -reach; i <= reach; ++i)
+                v += kernel[i + reach] * across[std::size_t(std::clamp(y + i, 0, h - 1)) * w + x];
+            out.pixels[std::size_t(y) * w + x] = Clamp(int(std::lround(v)));
+        }
+    return out;
+}
+
+GreyImage UnsharpMasked(const GreyImage& grey, double sigma, double amount)
+{
+    const GreyImage blurred = GaussianBlurred(grey, sigma);
+    GreyImage out(grey.width, grey.height);
+    for (std::size_t i = 0; i < grey.pixels.size(); ++i)
+        out.pixels[i] =
+            Clamp(int(std::lround(grey.pixels[i] + amount * (grey.pixels[i] - blurred.pixels[i]))));
+    return out;
+}
