@@ -5,8 +5,8 @@
 Readers: each --qrcode NAME=PATH (a QRCode program; its deciding attempt and
 decode time come from QUELMORA_QRCODE_REPORT) and Debian's ZXingReader when
 installed. Prints, per kind, the codes read exactly (and wrong texts, if any),
-the attempts that read them, and the median decode time of an image with no
-code. With --attempts, also each attempt's own cost on the no-code images.
+the attempts that read them, and the median CPU time of the whole process on
+an image with no code. With --attempts, also each attempt's own cost on the no-code images.
 
 Usage: damage_rate.py SET-FOLDER --qrcode now=build/program/QRCode
        [--qrcode before=OLD/QRCode] [--jobs 4] [--attempts]
@@ -50,16 +50,20 @@ def run_qrcode(program, image, stages=None):
     if stages:
         env["QUELMORA_QRCODE_STAGES"] = stages
     with tempfile.TemporaryDirectory() as cwd:
-        done = subprocess.run([program, "type=decode", "output=" + image], cwd=cwd, env=env,
-                              capture_output=True, timeout=120)
+        with open(os.path.join(cwd, "stderr"), "w+b") as err:
+            child = subprocess.Popen([program, "type=decode", "output=" + image], cwd=cwd,
+                                     env=env, stdout=subprocess.DEVNULL, stderr=err)
+            # The process's own CPU time: wall time means little on a loaded machine.
+            _, status, usage = os.wait4(child.pid, 0)
+            err.seek(0)
+            report = err.read().decode(errors="replace")
         result = os.path.join(cwd, "Result.dec")
         text = open(result, encoding="utf-8", errors="replace").read() if os.path.exists(
             result) else None
-    report = done.stderr.decode(errors="replace")
     stage = re.search(r"stage=(\S+)", report)
-    ms = re.search(r"decode_ms=([\d.]+)", report)
-    return {"text": text, "status": done.returncode, "stage": stage.group(1) if stage else "?",
-            "ms": float(ms.group(1)) if ms else None}
+    return {"text": text, "status": os.waitstatus_to_exitcode(status),
+            "stage": stage.group(1) if stage else "?",
+            "ms": 1000 * (usage.ru_utime + usage.ru_stime)}
 
 
 def run_zxing(image):
@@ -124,14 +128,14 @@ def main():
         read = [results[(name, im)]["ms"] for im, k, t in rows
                 if k != "none" and results[(name, im)]["text"] == t]
         if empty and all(m is not None for m in empty):
-            print(f"  decode ms, median: no code {statistics.median(empty):.1f}, "
+            print(f"  CPU ms per image (whole process), median: no code {statistics.median(empty):.1f}, "
                   f"read code {statistics.median(read):.1f}" if read else "")
 
     if args.attempts:
-        for name, path in (q.split("=", 1) for q in args.qrcode):
-            print(f"\n{name}: each attempt alone on the no-code images (median decode ms)")
+        for name, path in ((n, os.path.abspath(p)) for n, p in (q.split("=", 1) for q in args.qrcode)):
+            print(f"\n{name}: each attempt alone on the no-code images (median CPU ms, whole process)")
             # An unknown attempt name makes the reader list them all.
-            listed = subprocess.run([os.path.abspath(path), "type=decode", "output=-"],
+            listed = subprocess.run([path, "type=decode", "output=-"],
                                     env=dict(os.environ, QUELMORA_QRCODE_STAGES="?"),
                                     capture_output=True, text=True).stderr
             stages = listed.split("QRCode-stages:", 1)[-1].split()

@@ -86,11 +86,8 @@ const std::vector<Stage>& Stages()
         {"own-grid-smoothed",
          [](const Source& s) { return GaussianBlurred(AtMostPixels(s.grey, 3e6), 1.0); },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
-        {"own-grid-half",
-         [](const Source& s) { return Scaled(AtMostPixels(s.grey, 12e6), 0.5, true); },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
         {"own-grid-sharpened",
-         [](const Source& s) { return UnsharpMasked(AtMostPixels(s.grey, 3e6), 3.0, 2.0); },
+         [](const Source& s) { return UnsharpMasked(AtMostPixels(s.grey, 3e6), 5, 2.0); },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
 
         {"blurred", [](const Source& s) { return Blurred(s.grey); }, Binarizer::LocalAverage, false,
