@@ -36,11 +36,15 @@ def unescape(text):
 
 
 def read_manifest(folder):
+    """make_set.py's manifest, or a sample set's (image, expected_kind, expected),
+    whose kinds are then its sub-folders."""
     rows = []
     with open(os.path.join(folder, "manifest.tsv"), encoding="utf-8") as f:
-        next(f)
+        samples = "expected_kind" in next(f)
         for line in f:
             name, kind, text = line.rstrip("\n").split("\t")
+            if samples:
+                kind = "none" if kind == "none" else os.path.dirname(name) or "."
             rows.append((name, kind, unescape(text)))
     return rows
 

@@ -147,6 +147,7 @@ public:
     // The share of the fixed parts (finders, timing, alignment) the mapping
     // finds in their colours: near 1 on a real symbol, near 0.5 on noise.
     double functionAgreement(const ModuleMapping& mapping) const;
+    double finderAgreement(const ModuleMapping& mapping) const;
     int dimension() const { return m_n; }
     const std::vector<signed char>& known() const { return m_known; }
 
@@ -184,6 +185,11 @@ std::optional<ModuleMapping> SymbolFit::initialMapping() const
     ModuleMapping mapping(m_n, *affine, spacing);
     if (m_version < 2)
         return mapping;
+    // Finder-like specks in noise make triples by the dozen; the finders
+    // themselves, which the affine map places well, sort them out before the
+    // costly search for alignment patterns.
+    if (finderAgreement(mapping) < MinAgreement)
+        return std::nullopt;
 
     // The alignment pattern nearest the bottom-right corner fixes perspective.
     const int last = m_n - 7;
@@ -322,6 +328,21 @@ double SymbolFit::functionAgreement(const ModuleMapping& mapping) const
             ++total;
             agree += (darkness(mapping.map(x + 0.5, y + 0.5)) > 0) == bool(known);
         }
+    return total ? double(agree) / total : 0;
+}
+
+double SymbolFit::finderAgreement(const ModuleMapping& mapping) const
+{
+    int agree = 0, total = 0;
+    for (const auto& [x0, y0] : {std::pair{0, 0}, std::pair{m_n - 8, 0}, std::pair{0, m_n - 8}})
+        for (int y = y0; y < y0 + 8; ++y)
+            for (int x = x0; x < x0 + 8; ++x) {
+                const signed char known = m_known[std::size_t(y) * m_n + x];
+                if (known < 0)
+                    continue;
+                ++total;
+                agree += (darkness(mapping.map(x + 0.5, y + 0.5)) > 0) == bool(known);
+            }
     return total ? double(agree) / total : 0;
 }
 
