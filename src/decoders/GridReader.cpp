@@ -161,6 +161,9 @@ private:
         return known < 0 ? std::abs(d) : known ? d : -d;
     }
     double regionScore(const ModuleMapping& mapping, int x0, int y0, int x1, int y1) const;
+    // Adds the fixed modules of the square at (x0, y0) found in their colours.
+    void countAgreement(const ModuleMapping& mapping, int x0, int y0, int size, int& agree,
+                        int& total) const;
     std::optional<PointF> findAlignment(const ModuleMapping& mapping, int cx, int cy,
                                         double searchModules) const;
 
@@ -317,17 +320,23 @@ void SymbolFit::refine(ModuleMapping& mapping, WorkBudget& budget) const
     }
 }
 
-double SymbolFit::functionAgreement(const ModuleMapping& mapping) const
+void SymbolFit::countAgreement(const ModuleMapping& mapping, int x0, int y0, int size, int& agree,
+                               int& total) const
 {
-    int agree = 0, total = 0;
-    for (int y = 0; y < m_n; ++y)
-        for (int x = 0; x < m_n; ++x) {
+    for (int y = y0; y < y0 + size; ++y)
+        for (int x = x0; x < x0 + size; ++x) {
             const signed char known = m_known[std::size_t(y) * m_n + x];
             if (known < 0)
                 continue;
             ++total;
             agree += (darkness(mapping.map(x + 0.5, y + 0.5)) > 0) == bool(known);
         }
+}
+
+double SymbolFit::functionAgreement(const ModuleMapping& mapping) const
+{
+    int agree = 0, total = 0;
+    countAgreement(mapping, 0, 0, m_n, agree, total);
     return total ? double(agree) / total : 0;
 }
 
@@ -335,14 +344,7 @@ double SymbolFit::finderAgreement(const ModuleMapping& mapping) const
 {
     int agree = 0, total = 0;
     for (const auto& [x0, y0] : {std::pair{0, 0}, std::pair{m_n - 8, 0}, std::pair{0, m_n - 8}})
-        for (int y = y0; y < y0 + 8; ++y)
-            for (int x = x0; x < x0 + 8; ++x) {
-                const signed char known = m_known[std::size_t(y) * m_n + x];
-                if (known < 0)
-                    continue;
-                ++total;
-                agree += (darkness(mapping.map(x + 0.5, y + 0.5)) > 0) == bool(known);
-            }
+        countAgreement(mapping, x0, y0, 8, agree, total);
     return total ? double(agree) / total : 0;
 }
 
