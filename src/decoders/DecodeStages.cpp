@@ -83,7 +83,18 @@ const std::vector<Stage>& Stages()
          }},
         {"own-grid", [](const Source& s) { return AtMostPixels(s.grey, 3e6); },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
+        {"own-grid-smoothed",
+         [](const Source& s) { return GaussianBlurred(AtMostPixels(s.grey, 3e6), 1.0); },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
+        {"own-grid-sharpened",
+         [](const Source& s) { return UnsharpMasked(AtMostPixels(s.grey, 3e6), 5, 2.0); },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
 
+        {"own-grid-bandpass",
+         [](const Source& s) {
+             return UnsharpMasked(GaussianBlurred(AtMostPixels(s.grey, 3e6), 1.0), 5, 2.0);
+         },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
         {"blurred", [](const Source& s) { return Blurred(s.grey); }, Binarizer::LocalAverage, false,
          true},
         {"sharpened", [](const Source& s) { return Sharpened(s.grey); }, Binarizer::LocalAverage,

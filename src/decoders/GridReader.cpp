@@ -1,10 +1,11 @@
 #include "GridReader.h"
 
+#include "BlurEqualiser.h"
 #include "FinderPatterns.h"
 #include "GreyField.h"
 #include "Homography.h"
-
-#include <ZXing/ReadBarcode.h>
+#include "QrLayout.h"
+#include "QrSymbolDecoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,26 +26,9 @@ constexpr double MinAgreement = 0.7;
 // Weight of the smoothness of the bent grid against the sharpness of its
 // samples; measured on crumpled codes, anything from 0.3 to 20 works.
 constexpr double BendPenalty = 3;
-
-int DimensionOf(int version)
-{
-    return 17 + 4 * version;
-}
-
-// Centres of the alignment patterns along one axis, in modules.
-std::vector<int> AlignmentPositions(int version)
-{
-    if (version < 2)
-        return {};
-    const int count = version / 7 + 2;
-    const int last = DimensionOf(version) - 7;
-    const int step = version == 32 ? 26 : (version * 4 + count * 2 + 1) / (count * 2 - 2) * 2;
-    std::vector<int> positions(count);
-    positions[0] = 6;
-    for (int i = count - 1, p = last; i >= 1; --i, p -= step)
-        positions[i] = p;
-    return positions;
-}
+// Where a module is sampled, in modules from its centre.
+constexpr std::pair<double, double> CentralArea[] = {
+    {0, 0}, {-0.2, -0.2}, {0.2, -0.2}, {-0.2, 0.2}, {0.2, 0.2}};
 
 // What the symbol's fixed parts say each module must be: 1 dark, 0 light,
 // -1 unknown (data, format and version information).
@@ -157,11 +141,15 @@ public:
     // Bends the mapping until module centres sit on clear dark or light;
     // stops early, leaving it part bent, when the budget runs out.
     void refine(ModuleMapping& mapping, WorkBudget& budget) const;
-    std::vector<bool> sample(const ModuleMapping& mapping) const;
+    // Each module's darkness over its central area, where neighbours bleed
+    // in least, against the local mean.
+    SampledSymbol sample(const ModuleMapping& mapping) const;
     // The share of the fixed parts (finders, timing, alignment) the mapping
     // finds in their colours: near 1 on a real symbol, near 0.5 on noise.
     double functionAgreement(const ModuleMapping& mapping) const;
+    double finderAgreement(const ModuleMapping& mapping) const;
     int dimension() const { return m_n; }
+    const std::vector<signed char>& known() const { return m_known; }
 
 private:
     // How clearly dark (positive) the image is at a point.
@@ -173,6 +161,9 @@ private:
         return known < 0 ? std::abs(d) : known ? d : -d;
     }
     double regionScore(const ModuleMapping& mapping, int x0, int y0, int x1, int y1) const;
+    // Adds the fixed modules of the square at (x0, y0) found in their colours.
+    void countAgreement(const ModuleMapping& mapping, int x0, int y0, int size, int& agree,
+                        int& total) const;
     std::optional<PointF> findAlignment(const ModuleMapping& mapping, int cx, int cy,
                                         double searchModules) const;
 
@@ -197,6 +188,11 @@ std::optional<ModuleMapping> SymbolFit::initialMapping() const
     ModuleMapping mapping(m_n, *affine, spacing);
     if (m_version < 2)
         return mapping;
+    // Finder-like specks in noise make triples by the dozen; the finders
+    // themselves, which the affine map places well, sort them out before the
+    // costly search for alignment patterns.
+    if (finderAgreement(mapping) < MinAgreement)
+        return std::nullopt;
 
     // The alignment pattern nearest the bottom-right corner fixes perspective.
     const int last = m_n - 7;
@@ -324,52 +320,71 @@ void SymbolFit::refine(ModuleMapping& mapping, WorkBudget& budget) const
     }
 }
 
-double SymbolFit::functionAgreement(const ModuleMapping& mapping) const
+void SymbolFit::countAgreement(const ModuleMapping& mapping, int x0, int y0, int size, int& agree,
+                               int& total) const
 {
-    int agree = 0, total = 0;
-    for (int y = 0; y < m_n; ++y)
-        for (int x = 0; x < m_n; ++x) {
+    for (int y = y0; y < y0 + size; ++y)
+        for (int x = x0; x < x0 + size; ++x) {
             const signed char known = m_known[std::size_t(y) * m_n + x];
             if (known < 0)
                 continue;
             ++total;
             agree += (darkness(mapping.map(x + 0.5, y + 0.5)) > 0) == bool(known);
         }
+}
+
+double SymbolFit::functionAgreement(const ModuleMapping& mapping) const
+{
+    int agree = 0, total = 0;
+    countAgreement(mapping, 0, 0, m_n, agree, total);
     return total ? double(agree) / total : 0;
 }
 
-std::vector<bool> SymbolFit::sample(const ModuleMapping& mapping) const
+double SymbolFit::finderAgreement(const ModuleMapping& mapping) const
 {
-    std::vector<bool> dark(std::size_t(m_n) * m_n);
-    for (int y = 0; y < m_n; ++y)
-        for (int x = 0; x < m_n; ++x)
-            dark[std::size_t(y) * m_n + x] = darkness(mapping.map(x + 0.5, y + 0.5)) > 0;
-    return dark;
+    int agree = 0, total = 0;
+    for (const auto& [x0, y0] : {std::pair{0, 0}, std::pair{m_n - 8, 0}, std::pair{0, m_n - 8}})
+        countAgreement(mapping, x0, y0, 8, agree, total);
+    return total ? double(agree) / total : 0;
 }
 
-// Draws the modules as a clean symbol with a quiet zone and lets zxing read it.
-std::optional<std::string> DecodeModules(const std::vector<bool>& dark, int n)
+SampledSymbol SymbolFit::sample(const ModuleMapping& mapping) const
 {
-    constexpr int scale = 4, quiet = 4;
-    GreyImage symbol((n + 2 * quiet) * scale, (n + 2 * quiet) * scale, 255);
+    SampledSymbol symbol{m_n, std::vector<float>(std::size_t(m_n) * m_n)};
+    for (int y = 0; y < m_n; ++y)
+        for (int x = 0; x < m_n; ++x) {
+            double sum = 0;
+            for (const auto& [du, dv] : CentralArea)
+                sum += darkness(mapping.map(x + 0.5 + du, y + 0.5 + dv));
+            symbol.darkness[std::size_t(y) * m_n + x] = float(sum / std::size(CentralArea));
+        }
+    return symbol;
+}
+
+// A code seen from behind reads mirrored: the same modules across the diagonal.
+SampledSymbol Transposed(const SampledSymbol& symbol)
+{
+    SampledSymbol mirrored = symbol;
+    const int n = symbol.size;
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
-            if (dark[std::size_t(y) * n + x])
-                for (int py = 0; py < scale; ++py)
-                    std::fill_n(symbol.row((y + quiet) * scale + py) + (x + quiet) * scale, scale,
-                                0);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setIsPure(true);
-    hints.setTryHarder(false);
-    hints.setTryRotate(false);
-    hints.setBinarizer(ZXing::Binarizer::FixedThreshold);
-    const ZXing::ImageView view(symbol.pixels.data(), symbol.width, symbol.height,
-                                ZXing::ImageFormat::Lum);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid() || result.text().empty())
-        return std::nullopt;
-    return result.text();
+            mirrored.darkness[std::size_t(x) * n + y] = symbol.darkness[std::size_t(y) * n + x];
+    return mirrored;
+}
+
+std::optional<std::string> DecodeModules(const SampledSymbol& symbol,
+                                         const std::vector<signed char>& known)
+{
+    if (std::optional<std::string> text = DecodeSampledSymbol(symbol))
+        return text;
+    if (std::optional<std::string> text = DecodeSampledSymbol(Transposed(symbol)))
+        return text;
+    // The fixed parts sit where they do in either reading, so one evening out
+    // serves both.
+    const SampledSymbol even = Equalised(symbol, known);
+    if (std::optional<std::string> text = DecodeSampledSymbol(even))
+        return text;
+    return DecodeSampledSymbol(Transposed(even));
 }
 
 std::vector<int> CandidateVersions(const FinderTriple& f)
@@ -436,10 +451,10 @@ std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
             if (budget.exhausted())
                 return found;
             std::optional<std::string> text =
-                DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.dimension());
+                DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known());
             if (!text) {
                 attempt.fit.refine(attempt.mapping, budget);
-                text = DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.dimension());
+                text = DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known());
             }
             if (text) {
                 found.push_back({*text, bounds});

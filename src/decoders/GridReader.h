@@ -10,6 +10,6 @@
 // grid in: paper that is curved, crumpled or seen through a lens. It finds the
 // three finder patterns itself, maps the module grid through them and the
 // alignment patterns, bends the grid locally until module centres sit where
-// the image is most clearly dark or light, then hands a clean redrawn symbol
-// to zxing to decode.
+// the image is most clearly dark or light, then decodes the sampled modules
+// itself, correcting unsure ones as erasures.
 std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey);

@@ -201,3 +201,72 @@ GreyImage ContrastStretched(const GreyImage& grey)
         out.pixels[i] = map[grey.pixels[i]];
     return out;
 }
+
+GreyImage GaussianBlurred(const GreyImage& grey, double sigma)
+{
+    const int reach = std::max(1, int(std::ceil(3 * sigma)));
+    std::vector<double> kernel(2 * reach + 1);
+    double sum = 0;
+    for (int i = -reach; i <= reach; ++i)
+        sum += kernel[i + reach] = std::exp(-i * i / (2 * sigma * sigma));
+    for (double& k : kernel)
+        k /= sum;
+    const int w = grey.width, h = grey.height;
+    std::vector<double> across(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -reach; i <= reach; ++i)
+                v += kernel[i + reach] * grey.at(std::clamp(x + i, 0, w - 1), y);
+            across[std::size_t(y) * w + x] = v;
+        }
+    GreyImage out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -reach; i <= reach; ++i)
+                v += kernel[i + reach] * across[std::size_t(std::clamp(y + i, 0, h - 1)) * w + x];
+            out.pixels[std::size_t(y) * w + x] = Clamp(int(std::lround(v)));
+        }
+    return out;
+}
+
+GreyImage BoxBlurred(const GreyImage& grey, int radius)
+{
+    // Running sums along rows then columns: the cost does not grow with the radius.
+    const int w = grey.width, h = grey.height;
+    std::vector<int> across(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = grey.row(y);
+        int sum = 0;
+        for (int i = -radius - 1; i < radius; ++i)
+            sum += row[std::clamp(i, 0, w - 1)];
+        for (int x = 0; x < w; ++x) {
+            sum += row[std::min(x + radius, w - 1)] - row[std::max(x - radius - 1, 0)];
+            across[std::size_t(y) * w + x] = sum;
+        }
+    }
+    GreyImage out(w, h);
+    const int area = (2 * radius + 1) * (2 * radius + 1);
+    for (int x = 0; x < w; ++x) {
+        int sum = 0;
+        for (int i = -radius - 1; i < radius; ++i)
+            sum += across[std::size_t(std::clamp(i, 0, h - 1)) * w + x];
+        for (int y = 0; y < h; ++y) {
+            sum += across[std::size_t(std::min(y + radius, h - 1)) * w + x] -
+                   across[std::size_t(std::max(y - radius - 1, 0)) * w + x];
+            out.pixels[std::size_t(y) * w + x] = std::uint8_t((sum + area / 2) / area);
+        }
+    }
+    return out;
+}
+
+GreyImage UnsharpMasked(const GreyImage& grey, int radius, double amount)
+{
+    const GreyImage blurred = BoxBlurred(grey, radius);
+    GreyImage out(grey.width, grey.height);
+    for (std::size_t i = 0; i < grey.pixels.size(); ++i)
+        out.pixels[i] =
+            Clamp(int(std::lround(grey.pixels[i] + amount * (grey.pixels[i] - blurred.pixels[i]))));
+    return out;
+}

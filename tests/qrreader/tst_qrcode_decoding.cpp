@@ -24,6 +24,7 @@ private slots:
     void joinsSeveralCodesInReadingOrder_data();
     void joinsSeveralCodesInReadingOrder();
     void writesNoFileWhenNothingDecodes();
+    void endsNormallyOnADamagedCode();
     void replacesAStaleResultFile();
     void leavesAStaleResultFileAloneWhenNothingDecodes();
     void decodesALargeImageWithinTheLimit();
@@ -225,6 +226,18 @@ void TestQrCodeDecoding::writesNoFileWhenNothingDecodes()
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("gradient.png")});
+}
+
+// A damaged code whose redrawn symbol once aborted the reader inside zxing-cpp.
+void TestQrCodeDecoding::endsNormallyOnADamagedCode()
+{
+    QTemporaryDir dir;
+    const Run run =
+        Decode(QStringLiteral(QUELMORA_SOURCE_DIR "/tests/qrreader/fixtures/abort-repro.png"),
+               dir.path());
+    QVERIFY2(run.finished, "the reader did not end");
+    // -1: ended by a signal.
+    QVERIFY2(run.exitCode == 0 || run.exitCode == 1, run.err.constData());
 }
 
 void TestQrCodeDecoding::replacesAStaleResultFile()
