@@ -115,6 +115,21 @@ bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int
     const std::string reason = UnreadableReason(path);
     if (!reason.empty())
         return WorkerProtocol::WriteAll(replies, WorkerProtocol::Frame("U" + reason));
+    if (step == WorkerProtocol::QrFirst) {
+        LimitProcessorTimeFromNow(limitSeconds);
+        InjectFault(step, path);
+        const decoders::QrFirstAnswer answer = decoders::ReadQrFirst(path);
+        std::string reply("Q");
+        WorkerProtocol::AppendInt(reply, answer.status);
+        WorkerProtocol::AppendInt(reply, int32_t(answer.codes.size()));
+        for (const std::string& code : answer.codes) {
+            WorkerProtocol::AppendInt(reply, int32_t(code.size()));
+            reply += code;
+        }
+        WorkerProtocol::AppendInt(reply, int32_t(answer.decoder.size()));
+        reply += answer.decoder;
+        return WorkerProtocol::WriteAll(replies, WorkerProtocol::Frame(reply + answer.error));
+    }
     if (step == WorkerProtocol::Both) {
         LimitProcessorTimeFromNow(limitSeconds);
         InjectFault(step, path);
@@ -153,7 +168,8 @@ int main(int argc, char* argv[])
     std::string request;
     while (ReadRequest(buffer, request)) {
         if (request.empty() ||
-            (request[0] != WorkerProtocol::Both && request[0] != WorkerProtocol::Reader))
+            (request[0] != WorkerProtocol::Both && request[0] != WorkerProtocol::Reader &&
+             request[0] != WorkerProtocol::QrFirst))
             return 65;
         const auto step = static_cast<WorkerProtocol::Step>(request[0]);
         if (!Answer(replies, step, request.substr(1), limitSeconds))

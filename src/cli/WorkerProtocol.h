@@ -15,14 +15,19 @@
 //   'U' + reason                  the file cannot be opened for reading; nothing ran
 //   'Z' + status + output         the barcode tool's way: exit status (32 bits), output
 //   'R' + status + n + text + error   the reader's way (n: length of text, 32 bits)
+//   'Q' + status + count + count x (n + data) + n + decoder + error
+//                                 the QR-first engine: each code's data, the
+//                                 decoder that read them, why the image could
+//                                 not be read (if so)
 // Steps 'b': zbar's way, then the reader's way when zbar wrote nothing at all
 // (the window's text rules, applied by the main process, never take such an
 // output as a text; should they decline an output that is not empty, the main
 // process asks for the reader's way with 'r'). 'Z' goes out before the
 // reader runs, so when a worker dies the main process knows in which decoder.
+// Step 'q': the QR-first engine alone.
 namespace WorkerProtocol
 {
-enum Step : char { Both = 'b', Reader = 'r' };
+enum Step : char { Both = 'b', Reader = 'r', QrFirst = 'q' };
 
 inline void AppendInt(std::string& bytes, int32_t value)
 {

@@ -154,7 +154,11 @@ std::vector<std::string> DecodeStageNames()
 
 DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled)
 {
-    const GreyImage grey = ToLuminance(image);
+    return DecodeQrCodes(image, ToLuminance(image), enabled);
+}
+
+DecodeOutcome DecodeQrCodes(const Bitmap& image, const GreyImage& grey, const StageFilter& enabled)
+{
     const Source source{image, grey};
     for (const Stage& stage : Stages()) {
         if (!enabled(stage.name, stage.spare))

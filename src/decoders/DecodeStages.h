@@ -26,3 +26,7 @@ using StageFilter = std::function<bool(const std::string& name, bool spare)>;
 
 // Runs the attempts that `enabled` accepts until one finds a code.
 DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled);
+// The same on the grey copy of `image` the caller already made, so that
+// attempts outside this list share it.
+DecodeOutcome DecodeQrCodes(const Bitmap& image, const GreyImage& grey,
+                            const StageFilter& enabled);
