@@ -117,7 +117,7 @@ private:
     bool nextTask(Task& task);
     void readFrom(Worker& worker);
     void answer(Worker& worker, const std::string& payload);
-    void workerFailed(Worker& worker, const QString& reason);
+    void workerFailed(Worker& worker, const QString& reason, bool crashed);
     void reportTrouble(Task& task, const ToolStatusRules& rules, int status)
     {
         const int before = m_trouble.reports;
@@ -354,7 +354,7 @@ void BatchEngine::Engine::readFrom(Worker& worker)
             QStringLiteral("crashed (%1)").arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
     else
         reason = QStringLiteral("ended unexpectedly (exit status %1)").arg(WEXITSTATUS(status));
-    workerFailed(worker, reason);
+    workerFailed(worker, reason, WIFSIGNALED(status) && WTERMSIG(status) != SIGXCPU);
 }
 
 void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
@@ -476,7 +476,7 @@ void BatchEngine::Engine::answerQrFirst(Task& task, const std::string& payload,
         outcome.error = QString::fromLocal8Bit(payload.data() + at, int(payload.size() - at));
 }
 
-void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason)
+void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason, bool crashed)
 {
     Task task = std::move(worker.queue.front());
     worker.queue.pop_front();
@@ -491,9 +491,18 @@ void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason)
     // A copy of it was answered already: nothing was lost.
     if (done(task.index))
         return;
+    if (task.step == WorkerProtocol::QrFirst && crashed) {
+        // zxing-cpp's Micro QR search aborts on some pages of text; read
+        // without it, the image is no failure of ours. Only a second crash
+        // is reported.
+        task.step = WorkerProtocol::QrFirstWithoutMicro;
+        task.copied = false;
+        m_retries.push_front(std::move(task));
+        return;
+    }
     ++m_counts->decoderFailures;
     const QString name = m_messages.shown(task.item.given);
-    if (task.step == WorkerProtocol::QrFirst) {
+    if (task.step == WorkerProtocol::QrFirst || task.step == WorkerProtocol::QrFirstWithoutMicro) {
         m_messages.error(
             QStringLiteral("%1: the QR decoder %2; counted as not decoded").arg(name, reason));
         ImageOutcome outcome;
@@ -611,7 +620,8 @@ BatchEnd BatchEngine::Engine::run()
                 worker->buffer.clear();
                 workerFailed(
                     *worker,
-                    QStringLiteral("did not finish within %1 s").arg(m_settings.imageLimitSeconds));
+                    QStringLiteral("did not finish within %1 s").arg(m_settings.imageLimitSeconds),
+                    false);
             }
         }
     }

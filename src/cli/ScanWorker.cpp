@@ -87,7 +87,8 @@ std::string UnreadableReason(const std::string& path)
 // Fault injection for the tests of quelmora-scan's supervision: a decoder
 // that crashes or hangs on one image cannot be had on demand otherwise.
 // QUELMORA_SCAN_FAULT="crash:NAME", "hang:NAME" or "crash-reader:NAME": the
-// worker dies of SIGSEGV, or sleeps, in that step for the image named NAME.
+// worker dies of SIGSEGV, or sleeps, in that step for the image named NAME;
+// "abort-micro:NAME": it aborts as zxing-cpp's Micro QR search can.
 void InjectFault(WorkerProtocol::Step step, const std::string& path)
 {
     static const char* const fault = std::getenv("QUELMORA_SCAN_FAULT");
@@ -102,6 +103,8 @@ void InjectFault(WorkerProtocol::Step step, const std::string& path)
     if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name))
         return;
     const bool reader = step == WorkerProtocol::Reader;
+    if (action == "abort-micro" && step == WorkerProtocol::QrFirst)
+        ::abort();
     if (action == (reader ? "crash-reader" : "crash"))
         ::raise(SIGSEGV);
     if (action == (reader ? "hang-reader" : "hang"))
@@ -115,10 +118,11 @@ bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int
     const std::string reason = UnreadableReason(path);
     if (!reason.empty())
         return WorkerProtocol::WriteAll(replies, WorkerProtocol::Frame("U" + reason));
-    if (step == WorkerProtocol::QrFirst) {
+    if (step == WorkerProtocol::QrFirst || step == WorkerProtocol::QrFirstWithoutMicro) {
         LimitProcessorTimeFromNow(limitSeconds);
         InjectFault(step, path);
-        const decoders::QrFirstAnswer answer = decoders::ReadQrFirst(path);
+        const decoders::QrFirstAnswer answer =
+            decoders::ReadQrFirst(path, step == WorkerProtocol::QrFirst);
         std::string reply("Q");
         WorkerProtocol::AppendInt(reply, answer.status);
         WorkerProtocol::AppendInt(reply, int32_t(answer.codes.size()));
@@ -169,7 +173,8 @@ int main(int argc, char* argv[])
     while (ReadRequest(buffer, request)) {
         if (request.empty() ||
             (request[0] != WorkerProtocol::Both && request[0] != WorkerProtocol::Reader &&
-             request[0] != WorkerProtocol::QrFirst))
+             request[0] != WorkerProtocol::QrFirst &&
+             request[0] != WorkerProtocol::QrFirstWithoutMicro))
             return 65;
         const auto step = static_cast<WorkerProtocol::Step>(request[0]);
         if (!Answer(replies, step, request.substr(1), limitSeconds))

@@ -24,10 +24,11 @@
 // output as a text; should they decline an output that is not empty, the main
 // process asks for the reader's way with 'r'). 'Z' goes out before the
 // reader runs, so when a worker dies the main process knows in which decoder.
-// Step 'q': the QR-first engine alone.
+// Step 'q': the QR-first engine alone; 'm': the same without looking for
+// Micro QR codes (after 'q' crashed on the image).
 namespace WorkerProtocol
 {
-enum Step : char { Both = 'b', Reader = 'r', QrFirst = 'q' };
+enum Step : char { Both = 'b', Reader = 'r', QrFirst = 'q', QrFirstWithoutMicro = 'm' };
 
 inline void AppendInt(std::string& bytes, int32_t value)
 {

@@ -53,12 +53,15 @@ std::vector<std::string> ReaderStageNames();
 struct QrFirstAnswer {
     int status = 1;      // ExitDecoded, ExitNothingFound, or the loader's status
     std::string error;   // why the image could not be read, if so
-    std::string decoder; // "zxing" (the plain read), "reader" (the library's
+    std::string decoder; // "zxing" (the plain read, QR or Micro QR), "reader" (the library's
                          // further passes), "zbar"; empty when nothing was found
     std::vector<std::string> codes; // in reading order; UTF-8 text, except zbar's:
                                     // its raw data bytes
 };
-QrFirstAnswer ReadQrFirst(const std::string& path);
+// Without microQr, no attempt looks for Micro QR codes: zxing-cpp 1.4's
+// Micro QR search aborts the process on some images, which are then read
+// again this way.
+QrFirstAnswer ReadQrFirst(const std::string& path, bool microQr = true);
 
 // For measuring the engine: every attempt (spare ones included) by name, and
 // which attempt decided.
@@ -68,7 +71,7 @@ struct QrFirstReport {
     double decodeMs = 0;
 };
 QrFirstAnswer ReadQrFirst(const std::string& path, const ReaderStageFilter& enabled,
-                          QrFirstReport* report);
+                          QrFirstReport* report, bool microQr = true);
 // The attempts' names in the order they run (the reader's spare ones skipped
 // unless asked for).
 std::vector<std::string> QrFirstAttemptNames();

@@ -13,6 +13,9 @@ namespace
 {
 constexpr const char* ZbarAttempt = "zbar-qr";
 constexpr const char* PlainRead = "first";
+// The plain read again, for Micro QR codes alone: most images hold a QR code,
+// which the plain read finds quicker without the Micro QR search.
+constexpr const char* MicroQrRead = "micro-qr";
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -25,6 +28,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
 std::vector<std::string> Attempts()
 {
     std::vector<std::string> names = DecodeStageNames();
+    names.insert(names.begin() + 1, MicroQrRead);
     names.emplace_back(ZbarAttempt);
     return names;
 }
@@ -33,12 +37,12 @@ std::string DecoderOf(const std::string& attempt)
 {
     if (attempt == ZbarAttempt)
         return "zbar";
-    return attempt == PlainRead ? "zxing" : "reader";
+    return attempt == PlainRead || attempt == MicroQrRead ? "zxing" : "reader";
 }
 
 // The first attempt that finds a code in this frame decides it.
 std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& enabled,
-                        std::vector<FoundCode>& codes)
+                        bool microQr, std::vector<FoundCode>& codes)
 {
     const GreyImage grey = ToLuminance(frame);
     for (const std::string& name : Attempts()) {
@@ -47,10 +51,24 @@ std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& 
             if (!enabled(name, false))
                 continue;
             found = ZbarQrCodes(grey);
+        } else if (name == MicroQrRead) {
+            if (!microQr || !enabled(name, false))
+                continue;
+            found =
+                DecodeQrCodes(
+                    frame, grey, [&](const std::string& stage, bool) { return stage == PlainRead; },
+                    CodeKinds::MicroQrOnly)
+                    .codes;
         } else {
-            found = DecodeQrCodes(frame, grey, [&](const std::string& stage, bool spare) {
-                        return stage == name && enabled(stage, spare);
-                    }).codes;
+            const CodeKinds kinds =
+                name == PlainRead || !microQr ? CodeKinds::QrOnly : CodeKinds::QrAndMicroQr;
+            found = DecodeQrCodes(
+                        frame, grey,
+                        [&](const std::string& stage, bool spare) {
+                            return stage == name && enabled(stage, spare);
+                        },
+                        kinds)
+                        .codes;
         }
         if (!found.empty()) {
             codes.insert(codes.end(), found.begin(), found.end());
@@ -64,14 +82,14 @@ std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& 
 namespace decoders
 {
 
-QrFirstAnswer ReadQrFirst(const std::string& path)
+QrFirstAnswer ReadQrFirst(const std::string& path, bool microQr)
 {
     return ReadQrFirst(
-        path, [](const std::string&, bool spare) { return !spare; }, nullptr);
+        path, [](const std::string&, bool spare) { return !spare; }, nullptr, microQr);
 }
 
 QrFirstAnswer ReadQrFirst(const std::string& path, const ReaderStageFilter& enabled,
-                          QrFirstReport* report)
+                          QrFirstReport* report, bool microQr)
 {
     auto start = std::chrono::steady_clock::now();
     QrFirstAnswer answer;
@@ -90,7 +108,7 @@ QrFirstAnswer ReadQrFirst(const std::string& path, const ReaderStageFilter& enab
     std::vector<FoundCode> all;
     for (const Bitmap& frame : loaded.frames) {
         std::vector<FoundCode> codes;
-        const std::string attempt = DecodeFrame(frame, enabled, codes);
+        const std::string attempt = DecodeFrame(frame, enabled, microQr, codes);
         if (attempt.empty())
             continue;
         if (answer.decoder.empty()) {

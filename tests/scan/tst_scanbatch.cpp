@@ -413,6 +413,10 @@ private slots:
             << QStringList{"QUELMORA_SCAN_FAULT=crash:zbar.png"} << 5
             << QByteArray("zbar.png: the QR decoder crashed (Segmentation fault); counted as "
                           "not decoded");
+        // zxing-cpp's Micro QR search aborts on some pages: read again without it.
+        QTest::newRow("abort in the Micro QR search")
+            << QStringList{"zbar.png", "micro.png"}
+            << QStringList{"QUELMORA_SCAN_FAULT=abort-micro:zbar.png"} << 0 << QByteArray();
         QTest::newRow("window rows: barcode decoder crash")
             << QStringList{"--window-rows", "gone.png", "zbar.png"}
             << QStringList{"QUELMORA_SCAN_FAULT=crash:zbar.png"} << 5
