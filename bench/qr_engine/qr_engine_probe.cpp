@@ -10,6 +10,8 @@
 //                and what the image cost (load + decode, ms). Prints a table
 //                per attempt (images decided, median and total cost) and the
 //                median cost of an image with a code against one without.
+//   each         every attempt alone over all images, one thread: images it
+//                reads, images only it reads, its total cost (ms).
 
 #include "ImageDecoders.h"
 #include "ImageFile.h"
@@ -96,6 +98,36 @@ int Attempts(const std::vector<std::string>& files)
                 Median(without), Median(withCode) > 0 ? Median(without) / Median(withCode) : 0);
     return 0;
 }
+int Each(const std::vector<std::string>& files)
+{
+    const std::vector<std::string> names = decoders::QrFirstAttemptNames();
+    std::vector<std::vector<bool>> read(names.size(), std::vector<bool>(files.size()));
+    std::vector<double> cost(names.size());
+    for (size_t a = 0; a < names.size(); ++a)
+        for (size_t i = 0; i < files.size(); ++i) {
+            decoders::QrFirstReport report;
+            const auto answer = decoders::ReadQrFirst(
+                files[i], [&](const std::string& name, bool) { return name == names[a]; },
+                &report);
+            read[a][i] = !answer.codes.empty();
+            cost[a] += report.decodeMs;
+        }
+    std::printf("%-20s %8s %8s %12s\n", "attempt", "reads", "only it", "total ms");
+    for (size_t a = 0; a < names.size(); ++a) {
+        int reads = 0, only = 0;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (!read[a][i])
+                continue;
+            ++reads;
+            bool other = false;
+            for (size_t b = 0; b < names.size(); ++b)
+                other = other || (b != a && read[b][i]);
+            only += !other;
+        }
+        std::printf("%-20s %8d %8d %12.1f\n", names[a].c_str(), reads, only, cost[a]);
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -109,7 +141,9 @@ int main(int argc, char* argv[])
         return Limit(files, std::max(1, std::atoi(argv[2])));
     if (mode == "attempts")
         return Attempts(files);
-    std::fputs("usage: qr_engine_probe limit THREADS | attempts  (image paths on stdin)\n",
+    if (mode == "each")
+        return Each(files);
+    std::fputs("usage: qr_engine_probe limit THREADS | attempts | each  (image paths on stdin)\n",
                stderr);
     return 2;
 }

@@ -91,6 +91,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--data", default=os.path.join(ROOT, "build-bench", "qr-engine-data"))
     parser.add_argument("--only", default=",".join(WORKLOADS))
+    parser.add_argument("--max", type=int, default=0,
+                        help="at most this many images with a code per workload")
     args = parser.parse_args()
     build = subprocess.run([os.path.join(ROOT, "bench", "build.sh"), "quelmora-scan",
                             "quelmora-scan-worker", "qr_engine_probe"], check=True,
@@ -104,7 +106,9 @@ def main():
     for name in args.only.split(","):
         kind, count, none = WORKLOADS[name]
         coded, empty = generate(args.data, kind, count, none)
-        half = coded[:len(empty)] + empty
+        if args.max:
+            coded, empty = coded[:args.max], empty[:(args.max + 1) // 2]
+        half = [image for pair in zip(coded, empty) for image in pair]
         for label, files in ((name, coded), (name + " half without code", half)):
             listing = os.path.join(work, label.replace(" ", "-") + ".list")
             write_list(listing, files)
@@ -148,10 +152,11 @@ def main():
     for label, (files, listing) in sets.items():
         if "half" not in label:
             continue
-        print(f"\nattempts on {label}, one thread:")
-        with open(listing) as stdin:
-            sys.stdout.flush()
-            subprocess.run([probe, "attempts"], stdin=stdin, check=True)
+        for mode in ("attempts", "each"):
+            print(f"\n{mode} on {label}, one thread:")
+            with open(listing) as stdin:
+                sys.stdout.flush()
+                subprocess.run([probe, mode], stdin=stdin, check=True)
 
 
 if __name__ == "__main__":

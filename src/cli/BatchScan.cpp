@@ -129,6 +129,8 @@ private:
     }
     void answerQrFirst(Task& task, const std::string& payload, ImageOutcome& outcome);
     void store(ImageOutcome outcome, qint64 index);
+    // The image counts as not decoded after its decoder failed.
+    void storeError(const Task& task, const QString& error);
     bool done(qint64 index) const { return index < m_nextOut || m_ready.count(index) > 0; }
     bool retiring(const Worker& worker) const
     {
@@ -505,13 +507,7 @@ void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason, bo
     if (task.step == WorkerProtocol::QrFirst || task.step == WorkerProtocol::QrFirstWithoutMicro) {
         m_messages.error(
             QStringLiteral("%1: the QR decoder %2; counted as not decoded").arg(name, reason));
-        ImageOutcome outcome;
-        outcome.given = task.item.given;
-        outcome.path = task.item.path;
-        outcome.status = ImageOutcome::Status::Error;
-        outcome.error = QStringLiteral("the QR decoder ") + reason;
-        SetScanRow(outcome, QString());
-        store(std::move(outcome), task.index);
+        storeError(task, QStringLiteral("the QR decoder ") + reason);
         return;
     }
     if (!inReader) {
@@ -526,12 +522,17 @@ void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason, bo
     }
     m_messages.error(
         QStringLiteral("%1: the QR reader %2; counted as not decoded").arg(name, reason));
+    storeError(task, (task.failure.isEmpty() ? QString() : task.failure + QStringLiteral("; ")) +
+                         QStringLiteral("the QR reader ") + reason);
+}
+
+void BatchEngine::Engine::storeError(const Task& task, const QString& error)
+{
     ImageOutcome outcome;
     outcome.given = task.item.given;
     outcome.path = task.item.path;
     outcome.status = ImageOutcome::Status::Error;
-    outcome.error = (task.failure.isEmpty() ? QString() : task.failure + QStringLiteral("; ")) +
-                    QStringLiteral("the QR reader ") + reason;
+    outcome.error = error;
     SetScanRow(outcome, QString());
     store(std::move(outcome), task.index);
 }
