@@ -93,6 +93,8 @@ def main():
     parser.add_argument("--only", default=",".join(WORKLOADS))
     parser.add_argument("--max", type=int, default=0,
                         help="at most this many images with a code per workload")
+    parser.add_argument("--sample", type=int, default=200,
+                        help="images of each half-and-half set for the attempt tables")
     args = parser.parse_args()
     build = subprocess.run([os.path.join(ROOT, "bench", "build.sh"), "quelmora-scan",
                             "quelmora-scan-worker", "qr_engine_probe"], check=True,
@@ -152,9 +154,12 @@ def main():
     for label, (files, listing) in sets.items():
         if "half" not in label:
             continue
+        # One thread, every attempt: a sample keeps it short on large images.
+        sample = os.path.join(work, "sample.list")
+        write_list(sample, files[:args.sample])
         for mode in ("attempts", "each"):
-            print(f"\n{mode} on {label}, one thread:")
-            with open(listing) as stdin:
+            print(f"\n{mode} on {label}, first {min(args.sample, len(files))}, one thread:")
+            with open(sample) as stdin:
                 sys.stdout.flush()
                 subprocess.run([probe, mode], stdin=stdin, check=True)
 
