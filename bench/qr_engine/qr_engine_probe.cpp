@@ -3,7 +3,7 @@
 // on standard input:
 //
 //   limit N      the in-process limit: each image's pixels decoded (our
-//                loaders) plus one zxing-cpp ReadBarcodes (QR and Micro QR),
+//                loaders) plus one zxing-cpp ReadBarcodes (QR codes),
 //                on N threads sharing one queue. Prints wall seconds and the
 //                images decoded.
 //   attempts     per image, one thread: which attempt of the engine decided
@@ -49,7 +49,9 @@ int Limit(const std::vector<std::string>& files, int threads)
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&] {
             ZXing::DecodeHints hints;
-            hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode);
+            // As the peer is run (-format QRCode); zxing-cpp 1.4's Micro QR search can
+            // abort on pages of text.
+            hints.setFormats(ZXing::BarcodeFormat::QRCode);
             for (size_t i; (i = next++) < files.size();) {
                 const LoadedImage loaded = LoadImageFile(files[i], Frames::First);
                 if (loaded.status != ExitDecoded)
@@ -126,6 +128,18 @@ int Each(const std::vector<std::string>& files)
         }
         std::printf("%-20s %8d %8d %12.1f\n", names[a].c_str(), reads, only, cost[a]);
     }
+    // Which attempts read each image, for other groupings of the attempts.
+    if (const char* matrix = std::getenv("QR_ENGINE_MATRIX"))
+        if (FILE* out = std::fopen(matrix, "w")) {
+            for (size_t i = 0; i < files.size(); ++i) {
+                std::fprintf(out, "%s", files[i].c_str());
+                for (size_t a = 0; a < names.size(); ++a)
+                    if (read[a][i])
+                        std::fprintf(out, "\t%s", names[a].c_str());
+                std::fprintf(out, "\n");
+            }
+            std::fclose(out);
+        }
     return 0;
 }
 } // namespace

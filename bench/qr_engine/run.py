@@ -83,7 +83,8 @@ def zxing_reader(listing):
 def limit(probe, listing):
     with open(listing) as files:
         seconds, result = timed([probe, "limit", str(os.cpu_count())], stdin=files)
-    return seconds, int(result.stdout.split()[1])
+    fields = result.stdout.split()
+    return seconds, int(fields[1]) if len(fields) == 2 else -1
 
 
 def main():
