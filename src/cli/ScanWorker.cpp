@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,6 +27,24 @@ namespace
 // Far above what one image may cost (the library bounds its own allocations);
 // a backstop only.
 constexpr rlim_t AddressSpaceLimit = rlim_t(4) << 30;
+
+// Image buffers of tens of megabytes would each come fresh from the system
+// and be zeroed page by page on first touch, which cost more than decoding a
+// page scan. Kept in the heap, the next image reuses them; only what grows
+// past this is handed back between images.
+constexpr size_t KeptHeapBytes = size_t(512) << 20;
+
+void KeepImageBuffers()
+{
+    ::mallopt(M_MMAP_MAX, 0);
+    ::mallopt(M_TRIM_THRESHOLD, int(KeptHeapBytes));
+}
+
+void TrimHeapAfterImage()
+{
+    if (::mallinfo2().arena > KeptHeapBytes)
+        ::malloc_trim(0);
+}
 
 // Reads one request frame; false at the end of input.
 bool ReadRequest(std::string& buffer, std::string& payload)
@@ -167,6 +186,7 @@ int main(int argc, char* argv[])
         return 70;
     ::close(null);
     SetWorkerLimits();
+    KeepImageBuffers();
 
     std::string buffer;
     std::string request;
@@ -179,6 +199,7 @@ int main(int argc, char* argv[])
         const auto step = static_cast<WorkerProtocol::Step>(request[0]);
         if (!Answer(replies, step, request.substr(1), limitSeconds))
             return 74;
+        TrimHeapAfterImage();
     }
     return 0;
 }
