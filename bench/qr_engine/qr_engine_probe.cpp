@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <thread>
@@ -42,6 +43,10 @@ double Median(std::vector<double> values)
 
 int Limit(const std::vector<std::string>& files, int threads)
 {
+    // Image buffers stay in the heap between images, as in quelmora-scan's
+    // workers: fresh pages zeroed on first touch would dominate the limit.
+    ::mallopt(M_MMAP_MAX, 0);
+    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
     std::atomic<size_t> next{0};
     std::atomic<int> decoded{0};
     const auto start = std::chrono::steady_clock::now();
