@@ -4,7 +4,8 @@
 # earlier quelmora-scan (BASELINE, when given). Interleaved rounds, medians,
 # ratios; then 2,000 vs 10,000 images: time per image and peak memory of the
 # whole run (main process and workers). Also checks that the rows equal those
-# of --per-image-tools (the window's scan run) on a sample of the images.
+# of --per-image-tools (the window's scan run) on a sample of the images, with
+# --window-rows.
 # Targets: quelmora-scan <= 0.5 x ZXingReader and <= 0.25 x zbarimg.
 # Usage: bench/cli_throughput/run.sh [rounds] [BASELINE_QUELMORA_SCAN]
 set -eu
@@ -68,7 +69,7 @@ echo "targets: quelmora-scan / ZXingReader <= 0.5, quelmora-scan / zbarimg <= 0.
 # Same rows as the window's scan run, on every 20th image.
 sample=()
 for ((i = 0; i < ${#images[@]}; i += 20)); do sample+=("${images[$i]}"); done
-"$scan" -q "${sample[@]}" >"$work/engine.txt" || true
+"$scan" -q --window-rows "${sample[@]}" >"$work/engine.txt" || true
 "$scan" -q --per-image-tools "${sample[@]}" >"$work/tools.txt" || true
 if cmp -s "$work/engine.txt" "$work/tools.txt"; then
   echo "rows equal to --per-image-tools on ${#sample[@]} images: yes"

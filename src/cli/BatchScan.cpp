@@ -5,6 +5,7 @@
 #include "MemoryViews.h"
 #include "MessageChannel.h"
 #include "WorkerProtocol.h"
+#include "decoding/ToolResultText.h"
 #include "decoding/ToolStatus.h"
 
 #include <QElapsedTimer>
@@ -27,15 +28,21 @@ namespace
 {
 volatile sig_atomic_t g_stop = 0;
 
-// Requests on their way to one worker: enough that it never waits for the
-// main process between images, few enough that a crash re-queues little.
-constexpr size_t QueueDepth = 4;
+// Requests on their way to one worker: the one it decodes and the next, so
+// that it never waits for the main process between images. Everything else
+// waits in the shared queue for whichever worker is free first.
+constexpr size_t QueueDepth = 2;
+
+// An image waiting behind one that has run this long is also given to an
+// idle worker; whichever answer comes first counts.
+constexpr qint64 TakeOverAfterMs = 20;
 
 struct Task {
     qint64 index = 0;
     InputItem item;
     WorkerProtocol::Step step = WorkerProtocol::Both;
-    QString failure; // what went wrong in an earlier attempt at this image
+    QString failure;     // what went wrong in an earlier attempt at this image
+    bool copied = false; // another worker has it too
 };
 
 struct Worker {
@@ -46,6 +53,8 @@ struct Worker {
     std::deque<Task> queue; // sent, not yet answered; the first is being decoded
     bool inReader = false;  // the first has had zbar's answer; the reader's is due
     qint64 deadline = 0;    // for the first
+    qint64 frontSince = 0;  // when the first started
+    int images = 0;         // requests sent since it started
     bool busy() const { return !queue.empty(); }
 };
 
@@ -108,7 +117,7 @@ private:
     bool nextTask(Task& task);
     void readFrom(Worker& worker);
     void answer(Worker& worker, const std::string& payload);
-    void workerFailed(Worker& worker, const QString& reason);
+    void workerFailed(Worker& worker, const QString& reason, bool crashed);
     void reportTrouble(Task& task, const ToolStatusRules& rules, int status)
     {
         const int before = m_trouble.reports;
@@ -118,7 +127,23 @@ private:
             task.failure = QStringLiteral("the decoder's status was %1").arg(status);
         }
     }
+    void answerQrFirst(Task& task, const std::string& payload, ImageOutcome& outcome);
     void store(ImageOutcome outcome, qint64 index);
+    // The image counts as not decoded after its decoder failed.
+    void storeError(const Task& task, const QString& error);
+    bool done(qint64 index) const { return index < m_nextOut || m_ready.count(index) > 0; }
+    bool retiring(const Worker& worker) const
+    {
+        return worker.pid >= 0 && worker.images >= m_settings.imagesPerWorker;
+    }
+    void fillQueues(bool& starved);
+    void takeOver(Worker& idle);
+    void startNext(Worker& worker)
+    {
+        worker.inReader = false;
+        worker.frontSince = now();
+        worker.deadline = worker.frontSince + qint64(m_settings.imageLimitSeconds) * 1000;
+    }
     bool deliverReady();
     qint64 now() const { return m_clock.elapsed(); }
 
@@ -197,10 +222,11 @@ void BatchEngine::Engine::stopWorker(Worker& worker, bool kill)
 
 bool BatchEngine::Engine::nextTask(Task& task)
 {
-    if (!m_retries.empty()) {
+    while (!m_retries.empty()) {
         task = std::move(m_retries.front());
         m_retries.pop_front();
-        return true;
+        if (!done(task.index))
+            return true;
     }
     while (!m_inputDone && m_nextIndex - m_nextOut < m_window) {
         InputItem item;
@@ -220,7 +246,9 @@ bool BatchEngine::Engine::nextTask(Task& task)
             store(std::move(outcome), index);
             continue;
         }
-        task = Task{index, std::move(item), WorkerProtocol::Both, QString()};
+        task = Task{index, std::move(item),
+                    m_settings.windowRows ? WorkerProtocol::Both : WorkerProtocol::QrFirst,
+                    QString(), false};
         return true;
     }
     return false;
@@ -244,12 +272,45 @@ bool BatchEngine::Engine::dispatch(Worker& worker, Task task)
         }
         return true;
     }
-    if (!worker.busy()) {
-        worker.deadline = now() + qint64(m_settings.imageLimitSeconds) * 1000;
-        worker.inReader = false;
-    }
+    if (!worker.busy())
+        startNext(worker);
+    ++worker.images;
     worker.queue.push_back(std::move(task));
     return true;
+}
+
+void BatchEngine::Engine::fillQueues(bool& starved)
+{
+    starved = false;
+    for (size_t round = 0; !starved && round < QueueDepth; ++round)
+        for (Worker& worker : m_workers) {
+            if (worker.queue.size() > round || retiring(worker))
+                continue;
+            Task task;
+            if (!nextTask(task)) {
+                starved = true;
+                break;
+            }
+            if (!dispatch(worker, std::move(task)))
+                ++m_startFailures;
+        }
+}
+
+// The image that has waited longest behind a slow one goes to `idle` as well.
+void BatchEngine::Engine::takeOver(Worker& idle)
+{
+    Worker* slowest = nullptr;
+    for (Worker& worker : m_workers)
+        if (worker.queue.size() >= 2 && !worker.queue[1].copied &&
+            now() - worker.frontSince >= TakeOverAfterMs &&
+            (!slowest || worker.frontSince < slowest->frontSince))
+            slowest = &worker;
+    if (!slowest)
+        return;
+    slowest->queue[1].copied = true;
+    Task copy = slowest->queue[1];
+    if (!dispatch(idle, std::move(copy)))
+        ++m_startFailures;
 }
 
 void BatchEngine::Engine::readFrom(Worker& worker)
@@ -294,7 +355,7 @@ void BatchEngine::Engine::readFrom(Worker& worker)
             QStringLiteral("crashed (%1)").arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
     else
         reason = QStringLiteral("ended unexpectedly (exit status %1)").arg(WEXITSTATUS(status));
-    workerFailed(worker, reason);
+    workerFailed(worker, reason, WIFSIGNALED(status) && WTERMSIG(status) != SIGXCPU);
 }
 
 void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
@@ -317,18 +378,18 @@ void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
         reportTrouble(task, BarcodeToolStatus, status);
         if (output.isEmpty()) {
             // The worker goes on with the reader's way, with a limit of its own.
+            startNext(worker);
             worker.inReader = true;
-            worker.deadline = now() + qint64(m_settings.imageLimitSeconds) * 1000;
             return;
         }
         text = ZbarResultText(status, output);
         if (text.isEmpty()) {
             // An output the window's rules do not take: the reader's way.
             task.step = WorkerProtocol::Reader;
+            task.copied = false;
             m_retries.push_front(std::move(task));
             worker.queue.pop_front();
-            worker.inReader = false;
-            worker.deadline = now() + qint64(m_settings.imageLimitSeconds) * 1000;
+            startNext(worker);
             return;
         }
         outcome.status = ImageOutcome::Status::Decoded;
@@ -362,18 +423,76 @@ void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
             outcome.status =
                 task.failure.isEmpty() ? ImageOutcome::Status::NoCode : ImageOutcome::Status::Error;
         }
+    } else if (tag == 'Q') {
+        answerQrFirst(task, payload, outcome);
+        text = outcome.rowText;
     } else {
         return; // not an answer this program asks for
     }
     SetScanRow(outcome, text);
     const qint64 index = task.index;
     worker.queue.pop_front();
-    worker.inReader = false;
-    worker.deadline = now() + qint64(m_settings.imageLimitSeconds) * 1000;
-    store(std::move(outcome), index);
+    startNext(worker);
+    // A copy of it may have been answered first.
+    if (!done(index))
+        store(std::move(outcome), index);
 }
 
-void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason)
+void BatchEngine::Engine::answerQrFirst(Task& task, const std::string& payload,
+                                        ImageOutcome& outcome)
+{
+    size_t at = 1;
+    const auto takeInt = [&](int32_t& value) {
+        if (payload.size() - at < 4)
+            return false;
+        value = WorkerProtocol::IntAt(payload, at);
+        at += 4;
+        return true;
+    };
+    const auto takeBytes = [&](QByteArray& bytes) {
+        int32_t length = 0;
+        if (!takeInt(length) || length < 0 || payload.size() - at < size_t(length))
+            return false;
+        bytes = QByteArray(payload.data() + at, length);
+        at += size_t(length);
+        return true;
+    };
+    // The worker's statuses are QRCode's.
+    constexpr int32_t Decoded = 0;
+    constexpr int32_t NothingFound = 1;
+    int32_t status = 0;
+    int32_t count = 0;
+    QList<QByteArray> codes;
+    QByteArray decoder;
+    bool whole = takeInt(status) && takeInt(count) && count >= 0;
+    for (int32_t i = 0; whole && i < count; ++i)
+        whole = takeBytes(codes.emplace_back());
+    whole = whole && takeBytes(decoder);
+    if (!whole) {
+        ++m_counts->decoderFailures;
+        outcome.status = ImageOutcome::Status::Error;
+        outcome.error = QStringLiteral("the decoding worker's answer was cut short");
+        m_messages.error(m_messages.shown(task.item.given) + QStringLiteral(": ") + outcome.error);
+        return;
+    }
+    if (status == Decoded && !codes.isEmpty()) {
+        outcome.status = ImageOutcome::Status::Decoded;
+        outcome.decoder = QString::fromLatin1(decoder);
+        // zbar hands over the raw bytes; the other decoders UTF-8 text.
+        for (const QByteArray& code : codes)
+            outcome.symbols << (decoder == "zbar" ? DecodeToolBytes(code)
+                                                  : QString::fromUtf8(code));
+        outcome.rowText = OneLineText(outcome.symbols);
+        return;
+    }
+    // As in the window's scan run, a file that is not an image counts as one
+    // without a code; the reason goes with it.
+    outcome.status = ImageOutcome::Status::NoCode;
+    if (status != NothingFound)
+        outcome.error = QString::fromLocal8Bit(payload.data() + at, int(payload.size() - at));
+}
+
+void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason, bool crashed)
 {
     Task task = std::move(worker.queue.front());
     worker.queue.pop_front();
@@ -381,28 +500,53 @@ void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason)
     worker.inReader = false;
     // The requests behind it never started: they go to another worker.
     while (!worker.queue.empty()) {
+        worker.queue.back().copied = false;
         m_retries.push_front(std::move(worker.queue.back()));
         worker.queue.pop_back();
     }
+    // A copy of it was answered already: nothing was lost.
+    if (done(task.index))
+        return;
+    if (task.step == WorkerProtocol::QrFirst && crashed) {
+        // zxing-cpp's Micro QR search aborts on some pages of text; read
+        // without it, the image is no failure of ours. Only a second crash
+        // is reported.
+        task.step = WorkerProtocol::QrFirstWithoutMicro;
+        task.copied = false;
+        m_retries.push_front(std::move(task));
+        return;
+    }
     ++m_counts->decoderFailures;
     const QString name = m_messages.shown(task.item.given);
+    if (task.step == WorkerProtocol::QrFirst || task.step == WorkerProtocol::QrFirstWithoutMicro) {
+        m_messages.error(
+            QStringLiteral("%1: the QR decoder %2; counted as not decoded").arg(name, reason));
+        storeError(task, QStringLiteral("the QR decoder ") + reason);
+        return;
+    }
     if (!inReader) {
         // As in the window: the barcode tool gave nothing, so the reader reads.
         m_messages.error(
             QStringLiteral("%1: the barcode decoder %2; the QR reader tries it").arg(name, reason));
         task.step = WorkerProtocol::Reader;
         task.failure = QStringLiteral("the barcode decoder ") + reason;
+        task.copied = false;
         m_retries.push_front(std::move(task));
         return;
     }
     m_messages.error(
         QStringLiteral("%1: the QR reader %2; counted as not decoded").arg(name, reason));
+    storeError(task, (task.failure.isEmpty() ? QString() : task.failure + QStringLiteral("; ")) +
+                         QStringLiteral("the QR reader ") + reason);
+}
+
+void BatchEngine::Engine::storeError(const Task& task, const QString& error)
+{
     ImageOutcome outcome;
     outcome.given = task.item.given;
     outcome.path = task.item.path;
     outcome.status = ImageOutcome::Status::Error;
-    outcome.error = (task.failure.isEmpty() ? QString() : task.failure + QStringLiteral("; ")) +
-                    QStringLiteral("the QR reader ") + reason;
+    outcome.error = error;
     SetScanRow(outcome, QString());
     store(std::move(outcome), task.index);
 }
@@ -445,18 +589,21 @@ BatchEnd BatchEngine::Engine::run()
     for (;;) {
         if (g_stop)
             return BatchEnd::Interrupted;
-        // Keep every worker's queue filled.
-        bool more = true;
-        for (size_t round = 0; more && round < QueueDepth; ++round)
-            for (Worker& worker : m_workers) {
-                if (worker.queue.size() > round)
-                    continue;
-                Task task;
-                if (!(more = nextTask(task)))
-                    break;
-                if (!dispatch(worker, std::move(task)) && ++m_startFailures > 3)
-                    return BatchEnd::WorkersFailed;
-            }
+        // A worker that has decoded its share of images is replaced once
+        // idle (it ends when its input closes).
+        for (Worker& worker : m_workers)
+            if (retiring(worker) && !worker.busy())
+                stopWorker(worker, false);
+        // Keep every worker's queue filled; with nothing left to hand out,
+        // idle workers take over images waiting behind slow ones.
+        bool starved = false;
+        fillQueues(starved);
+        if (starved)
+            for (Worker& worker : m_workers)
+                if (!worker.busy() && !retiring(worker))
+                    takeOver(worker);
+        if (m_startFailures > 3)
+            return BatchEnd::WorkersFailed;
         if (!deliverReady())
             return BatchEnd::OutputFailed;
         m_messages.progress(m_nextOut, m_source->knownTotal());
@@ -488,7 +635,8 @@ BatchEnd BatchEngine::Engine::run()
                 worker->buffer.clear();
                 workerFailed(
                     *worker,
-                    QStringLiteral("did not finish within %1 s").arg(m_settings.imageLimitSeconds));
+                    QStringLiteral("did not finish within %1 s").arg(m_settings.imageLimitSeconds),
+                    false);
             }
         }
     }

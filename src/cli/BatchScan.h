@@ -14,6 +14,12 @@ struct BatchSettings {
     int workers = 1;
     int imageLimitSeconds = 60;
     QByteArray workerProgram; // quelmora-scan-worker
+    // The window's rows (zbar with every symbology, then the reader) rather
+    // than the QR-first engine's codes.
+    bool windowRows = false;
+    // zbar leaks a little on some damaged images: a worker is replaced after
+    // this many images, before that can add up.
+    int imagesPerWorker = 1000;
 };
 
 struct BatchCounts {
@@ -31,7 +37,9 @@ using DeliverOutcome = std::function<bool(const ImageOutcome&)>;
 
 // Decodes images in worker processes, several at a time, and hands each
 // outcome on in input order as soon as all before it are out; only a bounded
-// window of images is in flight or waiting, however many there are. A
+// window of images is in flight or waiting, however many there are. Workers
+// take images from one shared queue as they finish, and an idle worker takes
+// over an image still waiting behind a slow one. A
 // worker that crashes or runs past the image limit costs that image only: it
 // is named on messages, the worker is replaced, and when the barcode tool's
 // way was what failed, the reader's way still gets its turn, as in the

@@ -170,6 +170,9 @@ CommandLineVerdict ParseCommandLine(int argc, char* argv[], ScanOptions& options
             options.nulSeparated = true;
         } else if (name == "--per-image-tools") {
             options.perImageTools = true;
+            options.windowRows = true;
+        } else if (name == "--window-rows") {
+            options.windowRows = true;
         } else if (name == "-o" || name == "--output") {
             if (outputGiven || value.isEmpty()) {
                 error = outputGiven ? QStringLiteral("--output may be given once.")
@@ -261,11 +264,27 @@ QString UsageText()
         "Usage: quelmora-scan [OPTION]... IMAGE_OR_FOLDER...\n"
         "       quelmora-scan [OPTION]... --files-from LIST\n"
         "\n"
-        "Reads the QR codes of image files with the decoders of Quelmora's \"Start\n"
-        "Scanning\": zbar's way first, then Quelmora's own QR reader for what zbar\n"
-        "cannot read; the texts are the ones the window shows. Folders are searched\n"
-        "with all their subfolders. Images are decoded in parallel by worker\n"
-        "processes; the results keep the order of the input.\n"
+        "Reads the QR and Micro QR codes of image files and prints each code's data.\n"
+        "Folders are searched with all their subfolders. Images are decoded in\n"
+        "parallel by worker processes that share one queue; the results keep the\n"
+        "order of the input.\n"
+        "\n"
+        "Two engines give the rows:\n"
+        "  default            QR codes first: zxing-cpp's reader, then Quelmora's own\n"
+        "                     further passes, then zbar's QR decoder, each image loaded\n"
+        "                     once; the decoder column says which one read it (zxing,\n"
+        "                     reader, zbar). Each code's exact data: in the row's text\n"
+        "                     (text, csv, tsv) a backslash, tab, carriage return and\n"
+        "                     line feed in a code are written \\\\, \\t, \\r and \\n, and\n"
+        "                     several codes in one image are joined by \" \\| \", so\n"
+        "                     each image keeps one line; jsonl's symbols hold the data\n"
+        "                     unchanged.\n"
+        "  --window-rows      The rows of the window's \"Start Scanning\", byte for\n"
+        "                     byte: zbar with every symbology first (its text with\n"
+        "                     line breaks and tabs as blanks), then Quelmora's QR\n"
+        "                     reader for what zbar cannot read. The window follows its\n"
+        "                     barcode tool's text; scripts that want QR data, fast,\n"
+        "                     use the default.\n"
         "\n"
         "Input:\n"
         "  IMAGE              Scanned whatever its name (dot-files too). Patterns are\n"
@@ -314,8 +333,8 @@ QString UsageText()
         "                       lines ending in CR LF.\n"
         "                     jsonl: one JSON object per image and line (outputs\n"
         "                       concatenate): path (as given), status (decoded,\n"
-        "                       no-code, missing, unreadable, error), decoder (zbar,\n"
-        "                       reader or null), text (the row's text), symbols (each\n"
+        "                       no-code, missing, unreadable, error), decoder (zxing,\n"
+        "                       reader, zbar or null), text (the row's text), symbols (each\n"
         "                       code's exact data), size and mtime_ns (the file's\n"
         "                       size and modification time), error (why, if any).\n"
         "                       A path that is not valid UTF-8 also comes as path_base64.\n"
@@ -347,7 +366,7 @@ QString UsageText()
         "                     error.\n"
         "  --per-image-tools  Run the window's scan run instead: one barcode tool and\n"
         "                     one QR reader process per image, one image at a time.\n"
-        "                     Slow; the same texts.\n"
+        "                     Slow; the same rows as --window-rows, which it implies.\n"
         "\n"
         "Messages:\n"
         "  --progress         Show progress on standard error even when it is not a\n"

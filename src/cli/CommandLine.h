@@ -24,6 +24,7 @@ struct ScanOptions {
     int jobs = 0; // 0: one per processor
     int imageLimitSeconds = 60;
     bool perImageTools = false;
+    bool windowRows = false; // the window's rows (--per-image-tools gives them too)
     bool forceProgress = false; // also when standard error is not a terminal
     bool quiet = false;         // nothing on standard error but errors; wins over progress
 

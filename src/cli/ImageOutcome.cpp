@@ -82,6 +82,34 @@ QList<QString> ReaderSymbols(const QString& text)
     return text.isEmpty() ? QList<QString>() : text.split(QStringLiteral("\r\n"));
 }
 
+QString OneLineText(const QList<QString>& symbols)
+{
+    QString line;
+    for (qsizetype i = 0; i < symbols.size(); ++i) {
+        if (i > 0)
+            line += QStringLiteral(" \\| ");
+        for (const QChar c : symbols.at(i)) {
+            switch (c.unicode()) {
+            case '\\':
+                line += QStringLiteral("\\\\");
+                break;
+            case '\t':
+                line += QStringLiteral("\\t");
+                break;
+            case '\r':
+                line += QStringLiteral("\\r");
+                break;
+            case '\n':
+                line += QStringLiteral("\\n");
+                break;
+            default:
+                line += c;
+            }
+        }
+    }
+    return line;
+}
+
 void SetScanRow(ImageOutcome& outcome, const QString& decodedText)
 {
     switch (outcome.status) {

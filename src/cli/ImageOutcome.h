@@ -42,6 +42,12 @@ QString ReaderResultText(int status, const QByteArray& text);
 QList<QString> ZbarSymbols(const QByteArray& output);
 QList<QString> ReaderSymbols(const QString& text);
 
+// The QR-first engine's row text: one line, whatever the codes hold.
+// Backslash, tab, carriage return and line feed in a code are written \\,
+// \t, \r and \n; several codes are joined by " \| " (which the escaping
+// never makes on its own).
+QString OneLineText(const QList<QString>& symbols);
+
 // The scan run's rows: a decoded image by its file name, one that did not
 // decode by its full path with the hint, a file not present with "File Not
 // Found.". The outcome's path and status must be set.

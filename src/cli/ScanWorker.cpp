@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,6 +27,24 @@ namespace
 // Far above what one image may cost (the library bounds its own allocations);
 // a backstop only.
 constexpr rlim_t AddressSpaceLimit = rlim_t(4) << 30;
+
+// Image buffers of tens of megabytes would each come fresh from the system
+// and be zeroed page by page on first touch, which cost more than decoding a
+// page scan. Kept in the heap, the next image reuses them; only what grows
+// past this is handed back between images.
+constexpr size_t KeptHeapBytes = size_t(512) << 20;
+
+void KeepImageBuffers()
+{
+    ::mallopt(M_MMAP_MAX, 0);
+    ::mallopt(M_TRIM_THRESHOLD, int(KeptHeapBytes));
+}
+
+void TrimHeapAfterImage()
+{
+    if (::mallinfo2().arena > KeptHeapBytes)
+        ::malloc_trim(0);
+}
 
 // Reads one request frame; false at the end of input.
 bool ReadRequest(std::string& buffer, std::string& payload)
@@ -87,7 +106,8 @@ std::string UnreadableReason(const std::string& path)
 // Fault injection for the tests of quelmora-scan's supervision: a decoder
 // that crashes or hangs on one image cannot be had on demand otherwise.
 // QUELMORA_SCAN_FAULT="crash:NAME", "hang:NAME" or "crash-reader:NAME": the
-// worker dies of SIGSEGV, or sleeps, in that step for the image named NAME.
+// worker dies of SIGSEGV, or sleeps, in that step for the image named NAME;
+// "abort-micro:NAME": it aborts as zxing-cpp's Micro QR search can.
 void InjectFault(WorkerProtocol::Step step, const std::string& path)
 {
     static const char* const fault = std::getenv("QUELMORA_SCAN_FAULT");
@@ -102,6 +122,8 @@ void InjectFault(WorkerProtocol::Step step, const std::string& path)
     if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name))
         return;
     const bool reader = step == WorkerProtocol::Reader;
+    if (action == "abort-micro" && step == WorkerProtocol::QrFirst)
+        ::abort();
     if (action == (reader ? "crash-reader" : "crash"))
         ::raise(SIGSEGV);
     if (action == (reader ? "hang-reader" : "hang"))
@@ -115,6 +137,22 @@ bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int
     const std::string reason = UnreadableReason(path);
     if (!reason.empty())
         return WorkerProtocol::WriteAll(replies, WorkerProtocol::Frame("U" + reason));
+    if (step == WorkerProtocol::QrFirst || step == WorkerProtocol::QrFirstWithoutMicro) {
+        LimitProcessorTimeFromNow(limitSeconds);
+        InjectFault(step, path);
+        const decoders::QrFirstAnswer answer =
+            decoders::ReadQrFirst(path, step == WorkerProtocol::QrFirst);
+        std::string reply("Q");
+        WorkerProtocol::AppendInt(reply, answer.status);
+        WorkerProtocol::AppendInt(reply, int32_t(answer.codes.size()));
+        for (const std::string& code : answer.codes) {
+            WorkerProtocol::AppendInt(reply, int32_t(code.size()));
+            reply += code;
+        }
+        WorkerProtocol::AppendInt(reply, int32_t(answer.decoder.size()));
+        reply += answer.decoder;
+        return WorkerProtocol::WriteAll(replies, WorkerProtocol::Frame(reply + answer.error));
+    }
     if (step == WorkerProtocol::Both) {
         LimitProcessorTimeFromNow(limitSeconds);
         InjectFault(step, path);
@@ -149,16 +187,20 @@ int main(int argc, char* argv[])
         return 70;
     ::close(null);
     SetWorkerLimits();
+    KeepImageBuffers();
 
     std::string buffer;
     std::string request;
     while (ReadRequest(buffer, request)) {
         if (request.empty() ||
-            (request[0] != WorkerProtocol::Both && request[0] != WorkerProtocol::Reader))
+            (request[0] != WorkerProtocol::Both && request[0] != WorkerProtocol::Reader &&
+             request[0] != WorkerProtocol::QrFirst &&
+             request[0] != WorkerProtocol::QrFirstWithoutMicro))
             return 65;
         const auto step = static_cast<WorkerProtocol::Step>(request[0]);
         if (!Answer(replies, step, request.substr(1), limitSeconds))
             return 74;
+        TrimHeapAfterImage();
     }
     return 0;
 }

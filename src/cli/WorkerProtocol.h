@@ -18,14 +18,20 @@
 //   'R' + status + n + text + m + error + symbols
 //                                 the reader's way (n, m: lengths of text and error,
 //                                 32 bits; then each code's data: length + bytes)
+//   'Q' + status + count + count x (n + data) + n + decoder + error
+//                                 the QR-first engine: each code's data, the
+//                                 decoder that read them, why the image could
+//                                 not be read (if so)
 // Steps 'b': zbar's way, then the reader's way when zbar wrote nothing at all
 // (the window's text rules, applied by the main process, never take such an
 // output as a text; should they decline an output that is not empty, the main
 // process asks for the reader's way with 'r'). 'Z' goes out before the
 // reader runs, so when a worker dies the main process knows in which decoder.
+// Step 'q': the QR-first engine alone; 'm': the same without looking for
+// Micro QR codes (after 'q' crashed on the image).
 namespace WorkerProtocol
 {
-enum Step : char { Both = 'b', Reader = 'r' };
+enum Step : char { Both = 'b', Reader = 'r', QrFirst = 'q', QrFirstWithoutMicro = 'm' };
 
 inline void AppendInt(std::string& bytes, int32_t value)
 {

@@ -184,6 +184,11 @@ int main(int argc, char* argv[])
         settings.workers = options.jobs > 0 ? options.jobs : ProcessorCount();
         settings.imageLimitSeconds = options.imageLimitSeconds;
         settings.workerProgram = WorkerProgram();
+        settings.windowRows = options.windowRows;
+        // For the tests of worker replacement: a small share shows it.
+        const int share = qEnvironmentVariableIntValue("QUELMORA_SCAN_WORKER_IMAGES");
+        if (share > 0)
+            settings.imagesPerWorker = share;
         engine = std::make_unique<BatchEngine>(settings, ui, messages);
     }
 

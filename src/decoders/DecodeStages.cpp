@@ -115,10 +115,20 @@ const std::vector<Stage>& Stages()
     return stages;
 }
 
-ZXing::DecodeHints HintsFor(const Stage& stage)
+ZXing::DecodeHints HintsFor(const Stage& stage, CodeKinds kinds)
 {
     ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode);
+    switch (kinds) {
+    case CodeKinds::QrAndMicroQr:
+        hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode);
+        break;
+    case CodeKinds::QrOnly:
+        hints.setFormats(ZXing::BarcodeFormat::QRCode);
+        break;
+    case CodeKinds::MicroQrOnly:
+        hints.setFormats(ZXing::BarcodeFormat::MicroQRCode);
+        break;
+    }
     hints.setTryHarder(true);
     hints.setTryRotate(true);
     hints.setTryDownscale(true);
@@ -139,12 +149,12 @@ Rect BoundsOf(const ZXing::Position& position)
     return Rect(PointF(left, top), PointF(right, bottom));
 }
 
-std::vector<FoundCode> Read(const GreyImage& grey, const Stage& stage)
+std::vector<FoundCode> Read(const GreyImage& grey, const Stage& stage, CodeKinds kinds)
 {
     const ZXing::ImageView view(grey.pixels.data(), grey.width, grey.height,
                                 ZXing::ImageFormat::Lum);
     std::vector<FoundCode> found;
-    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, HintsFor(stage))) {
+    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, HintsFor(stage, kinds))) {
         // An empty code says nothing; the caller would take it for no result.
         if (!result.isValid() || result.text().empty())
             continue;
@@ -165,7 +175,12 @@ std::vector<std::string> DecodeStageNames()
 
 DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled)
 {
-    const GreyImage grey = ToLuminance(image);
+    return DecodeQrCodes(image, ToLuminance(image), enabled);
+}
+
+DecodeOutcome DecodeQrCodes(const Bitmap& image, const GreyImage& grey, const StageFilter& enabled,
+                            CodeKinds kinds)
+{
     const Source source{image, grey};
     for (const Stage& stage : Stages()) {
         if (!enabled(stage.name, stage.spare))
@@ -173,7 +188,8 @@ DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled)
         const GreyImage variant = stage.variant(source);
         if (variant.isNull())
             continue;
-        std::vector<FoundCode> codes = stage.reader ? stage.reader(variant) : Read(variant, stage);
+        std::vector<FoundCode> codes =
+            stage.reader ? stage.reader(variant) : Read(variant, stage, kinds);
         // Positions in the loaded image's pixels, for the reading order.
         const double scaleBack = double(grey.width) / variant.width;
         for (FoundCode& code : codes)

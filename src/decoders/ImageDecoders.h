@@ -48,4 +48,33 @@ ReaderAnswer ReadWithReader(const std::string& path, const ReaderStageFilter& en
 // The attempts' names in the order they run, spare ones last.
 std::vector<std::string> ReaderStageNames();
 
+// quelmora-scan's own engine: QR and Micro QR codes only, each code's data,
+// cheapest attempts first. The image is loaded once and its grey copy shared
+// by every attempt.
+struct QrFirstAnswer {
+    int status = 1;      // ExitDecoded, ExitNothingFound, or the loader's status
+    std::string error;   // why the image could not be read, if so
+    std::string decoder; // "zxing" (the plain read, QR or Micro QR), "reader" (the library's
+                         // further passes), "zbar"; empty when nothing was found
+    std::vector<std::string> codes; // in reading order; UTF-8 text, except zbar's:
+                                    // its raw data bytes
+};
+// Without microQr, no attempt looks for Micro QR codes: zxing-cpp 1.4's
+// Micro QR search aborts the process on some images, which are then read
+// again this way.
+QrFirstAnswer ReadQrFirst(const std::string& path, bool microQr = true);
+
+// For measuring the engine: every attempt (spare ones included) by name, and
+// which attempt decided.
+struct QrFirstReport {
+    std::string attempt;
+    double loadMs = 0;
+    double decodeMs = 0;
+};
+QrFirstAnswer ReadQrFirst(const std::string& path, const ReaderStageFilter& enabled,
+                          QrFirstReport* report, bool microQr = true);
+// The attempts' names in the order they run (the reader's spare ones skipped
+// unless asked for).
+std::vector<std::string> QrFirstAttemptNames();
+
 } // namespace decoders

@@ -172,7 +172,8 @@ def check_scan_through_link(prefix, home, source_dir):
     manifest = e2e.load_manifest(source_dir / "Samples" / "manifest.tsv")
     samples = prefix / "lib" / "quelmora" / "Samples"
     names = ["01-clean.png", "09-light-on-dark.png"]   # one for each reader
-    status, output = run([prefix / "bin" / "quelmora-scan", *[samples / n for n in names]],
+    status, output = run([prefix / "bin" / "quelmora-scan", "--window-rows",
+                          *[samples / n for n in names]],
                          env=env, cwd=home)
     check_equal(status, 0, "exit status of quelmora-scan through the link")
     rows = []

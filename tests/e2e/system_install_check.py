@@ -71,7 +71,8 @@ def main():
         result = subprocess.run(
             ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
              "env", "-i", f"HOME={home}", "PATH=/usr/bin:/bin", "LANG=C.UTF-8",
-             prefix / "bin" / "quelmora-scan", *[program / "Samples" / n for n in SAMPLES]],
+             prefix / "bin" / "quelmora-scan", "--window-rows",
+             *[program / "Samples" / n for n in SAMPLES]],
             cwd=home, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
         check_equal(result.stdout.decode(errors="replace"),
                     e2e.results_text(rows).decode(),

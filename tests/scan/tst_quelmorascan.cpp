@@ -65,7 +65,8 @@ private slots:
         copySample(ZbarSample, image("z.webp"));
         copySample(ReaderSample, image("r r.webp"));
         blankImage("blank.png");
-        const Outcome o = scan({"z.webp", image("r r.webp"), "blank.png", "missing.png"});
+        const Outcome o =
+            scan({"--window-rows", "z.webp", image("r r.webp"), "blank.png", "missing.png"});
         QCOMPARE(o.exitCode, 4);
         QCOMPARE(o.out, layout({{"z.webp", ZbarText},
                                 {"r r.webp", expectedSampleText(ReaderSample)},
@@ -82,7 +83,7 @@ private slots:
         copySample(ZbarSample, image("in/a.webp"));
         QDir().mkpath(image("out"));
         writeFile(image("out/results.txt"), "older and much longer content than the new results");
-        const Outcome o = scan({"--output", "out/results.txt", "in/a.webp"});
+        const Outcome o = scan({"--window-rows", "--output", "out/results.txt", "in/a.webp"});
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QByteArray());
         QCOMPARE(readFile(image("out/results.txt")), layout({{"a.webp", ZbarText}}));

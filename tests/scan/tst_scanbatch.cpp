@@ -117,6 +117,13 @@ private slots:
         makeCode(image("a/same.png"), "from a");
         makeCode(image("b/same.png"), "from b");
         writeBytes(QFile::encodeName(image("text.png")), "not an image\n");
+        runTool("qrencode", {"-M", "-v", "3", "-s", "6", "-o", image("micro.png")}, "M1CRO");
+        makeCode(image("crlf.png"), "one\r\ntwo\tthree \\ four");
+        QDir().mkpath(image("parts"));
+        makeCode(image("parts/left.png"), "left code");
+        makeCode(image("parts/right.png"), "right code");
+        runTool("convert",
+                {image("parts/left.png"), image("parts/right.png"), "+append", image("two.png")});
         QImage blank(120, 120, QImage::Format_RGB32);
         blank.fill(Qt::white);
         QVERIFY(blank.save(image("blank.png")));
@@ -133,14 +140,15 @@ private slots:
         qputenv("TEMP", QFile::encodeName(temp->path()));
     }
 
-    // The engine's rows are the window's scan run's rows, byte for byte, for
+    // --window-rows gives the window's scan run's rows, byte for byte, for
     // every kind of image; and each decoder really read its images.
     void sameRowsAsPerImageTools()
     {
-        const QStringList images = {
-            "zbar.png",        "reader.png", "missing.png", "text.png",   "tabs.png",
-            "tabs-reader.png", "blank.png",  "a/same.png",  "b/same.png", "a"};
-        const Outcome engine = scan(QStringList{"-j", "3"} + images);
+        const QStringList images = {"zbar.png",  "reader.png", "missing.png",     "text.png",
+                                    "tabs.png",  "crlf.png",   "micro.png",       "two.png",
+                                    "blank.png", "a/same.png", "tabs-reader.png", "b/same.png",
+                                    "a"};
+        const Outcome engine = scan(QStringList{"--window-rows", "-j", "3"} + images);
         const Outcome tools = scan(QStringList{"--per-image-tools"} + images);
         QCOMPARE(engine.out, tools.out);
         QCOMPARE(engine.exitCode, tools.exitCode);
@@ -155,7 +163,8 @@ private slots:
                                     "\tFile Not Found.\t\r\n"));
         QVERIFY(engine.out.endsWith("same.png\tfrom b \t\r\nsame.png\tfrom a \t\r\n\r\n"));
 
-        const Outcome json = scan({"--format", "jsonl", "zbar.png", "reader.png", "tabs.png"});
+        const Outcome json =
+            scan({"--window-rows", "--format", "jsonl", "zbar.png", "reader.png", "tabs.png"});
         const QList<QByteArray> rows = lines(json.out);
         QCOMPARE(rows.size(), 3);
         QVERIFY2(rows[0].contains("\"decoder\":\"zbar\""), rows[0]);
@@ -166,6 +175,90 @@ private slots:
         const QStringList some = {"--format", "jsonl", "zbar.png", "reader.png", "blank.png"};
         const Outcome toolsJson = scan(QStringList{"--per-image-tools"} + some);
         QCOMPARE(toolsJson.out, scan(some).out);
+    }
+
+    // The default engine: each code's exact data in the symbols, one line per
+    // image in the row's text, the decoder that read it.
+    void qrFirstExactData_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("decoder");
+        QTest::addColumn<QByteArray>("symbols"); // as JSON
+        QTest::addColumn<QByteArray>("line");    // the text layout's row
+        QTest::newRow("plain") << "zbar.png" << QByteArray("zxing")
+                               << QByteArray(R"(["hello world"])")
+                               << QByteArray("zbar.png\thello world\t\r\n");
+        QTest::newRow("CR LF, tab, backslash")
+            << "crlf.png" << QByteArray("zxing") << QByteArray(R"(["one\r\ntwo\tthree \\ four"])")
+            << QByteArray(R"(crlf.png	one\r\ntwo\tthree \\ four	)") + "\r\n";
+        QTest::newRow("Micro QR") << "micro.png" << QByteArray("zxing")
+                                  << QByteArray(R"(["M1CRO"])")
+                                  << QByteArray("micro.png\tM1CRO\t\r\n");
+        QTest::newRow("light on dark")
+            << "reader.png" << QByteArray("reader") << QByteArray(R"(["light on dark"])")
+            << QByteArray("reader.png\tlight on dark\t\r\n");
+        QTest::newRow("two codes, left to right")
+            << "two.png" << QByteArray("zxing") << QByteArray(R"(["left code","right code"])")
+            << QByteArray(R"(two.png	left code \| right code	)") + "\r\n";
+    }
+    void qrFirstExactData()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, decoder);
+        QFETCH(QByteArray, symbols);
+        QFETCH(QByteArray, line);
+        const Outcome json = scan({"--format", "jsonl", name});
+        QCOMPARE(json.exitCode, 0);
+        QVERIFY2(json.out.contains("\"decoder\":\"" + decoder + "\""), json.out);
+        QVERIFY2(json.out.contains("\"symbols\":" + symbols + "}"), json.out);
+        const Outcome text = scan({name});
+        QCOMPARE(text.out, "Image File\tResult\t\r\n" + line + "\r\n");
+    }
+
+    // Workers are replaced after a share of images (zbar leaks a little on
+    // some damaged images): the rows stay complete and in input order.
+    void workersReplacedAfterTheirShare()
+    {
+        const QString program = temp->filePath("program");
+        QVERIFY(QDir().mkdir(program));
+        QVERIFY(QFile::copy(QUELMORA_PROGRAM_DIR "/quelmora-scan", program + "/quelmora-scan"));
+        const QByteArray starts = QFile::encodeName(temp->filePath("starts"));
+        // The worker beside it notes each start, then runs the real one.
+        writeBytes(QFile::encodeName(program + "/quelmora-scan-worker"),
+                   "#!/bin/sh\necho >>'" + starts +
+                       "'\nexec '" QUELMORA_PROGRAM_DIR "/quelmora-scan-worker' \"$@\"\n");
+        QFile::setPermissions(program + "/quelmora-scan-worker",
+                              QFile::ReadOwner | QFile::ExeOwner);
+        QByteArray list;
+        for (int i = 0; i < 40; ++i)
+            list += QByteArray(i % 4 == 0   ? "reader"
+                               : i % 4 == 1 ? "blank"
+                               : i % 4 == 2 ? "two"
+                                            : "zbar") +
+                    ".png\n";
+        const auto run = [&](const QString& scanner, const QStringList& environment) {
+            QProcess process;
+            process.setWorkingDirectory(dir);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const QString& pair : environment)
+                env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+            process.setProcessEnvironment(env);
+            process.start(scanner, {"-j", "2", "--format", "tsv", "-"});
+            process.write(list);
+            process.closeWriteChannel();
+            return WaitForOutcome(process);
+        };
+        const Outcome recycled = run(program + "/quelmora-scan", {"QUELMORA_SCAN_WORKER_IMAGES=3"});
+        const Outcome whole = run(QUELMORA_PROGRAM_DIR "/quelmora-scan", {});
+        QCOMPARE(recycled.exitCode, 1);
+        QCOMPARE(recycled.out, whole.out);
+        const QList<QByteArray> rows = lines(recycled.out).mid(1);
+        QCOMPARE(rows.size(), 40);
+        for (int i = 0; i < 40; ++i)
+            QVERIFY2(rows[i].startsWith(lines(list)[i] + "\t"), rows[i]);
+        // 40 images, at most 3 each.
+        QVERIFY2(lines(readBytes(temp->filePath("starts"))).size() >= 14,
+                 readBytes(temp->filePath("starts")));
     }
 
     void formats_data()
@@ -209,7 +302,8 @@ private slots:
     {
         QFETCH(QString, format);
         QFETCH(QByteArray, expected);
-        const Outcome o = scan({"--format", format, "tabs.png", "./a/../text.png", "gone.png"});
+        const Outcome o =
+            scan({"--window-rows", "--format", format, "tabs.png", "./a/../text.png", "gone.png"});
         const QByteArray out = QString::fromUtf8(o.out)
                                    .replace(QRegularExpression(R"("size":\d+,"mtime_ns":\d+)"),
                                             R"("size":S,"mtime_ns":T)")
@@ -220,13 +314,13 @@ private slots:
 
     void readerTextInMachineFormats()
     {
-        const Outcome csv = scan({"--format", "csv", "tabs-reader.png"});
+        const Outcome csv = scan({"--window-rows", "--format", "csv", "tabs-reader.png"});
         QCOMPARE(
             csv.out,
             QByteArray("path,status,decoder,text,data\r\n"
                        "tabs-reader.png,decoded,reader,\"tab\there\nline two\",\"tab\there\nline "
                        "two\"\r\n"));
-        const Outcome tsv = scan({"--format", "tsv", "tabs-reader.png"});
+        const Outcome tsv = scan({"--window-rows", "--format", "tsv", "tabs-reader.png"});
         QCOMPARE(tsv.out, QByteArray("path\tstatus\tdecoder\ttext\tdata\n"
                                      "tabs-reader.png\tdecoded\treader\ttab\\there\\nline "
                                      "two\ttab\\there\\nline two\n"));
@@ -247,7 +341,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, input);
-        const Outcome o = scan(QStringList{"--format", "tsv"} + arguments, input);
+        const Outcome o = scan(QStringList{"--window-rows", "--format", "tsv"} + arguments, input);
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(lines(o.out).mid(1),
                  QList<QByteArray>({"zbar.png\tdecoded\tzbar\thello world \thello world",
@@ -333,6 +427,15 @@ private slots:
         QTest::newRow("decoder crash beats missing")
             << QStringList{"gone.png", "zbar.png"}
             << QStringList{"QUELMORA_SCAN_FAULT=crash:zbar.png"} << 5
+            << QByteArray("zbar.png: the QR decoder crashed (Segmentation fault); counted as "
+                          "not decoded");
+        // zxing-cpp's Micro QR search aborts on some pages: read again without it.
+        QTest::newRow("abort in the Micro QR search")
+            << QStringList{"zbar.png", "micro.png"}
+            << QStringList{"QUELMORA_SCAN_FAULT=abort-micro:zbar.png"} << 0 << QByteArray();
+        QTest::newRow("window rows: barcode decoder crash")
+            << QStringList{"--window-rows", "gone.png", "zbar.png"}
+            << QStringList{"QUELMORA_SCAN_FAULT=crash:zbar.png"} << 5
             << QByteArray("zbar.png: the barcode decoder crashed");
         QTest::newRow("usage") << QStringList{"--format", "xml", "zbar.png"} << QStringList{} << 2
                                << QByteArray("--format is one of");
@@ -381,8 +484,9 @@ private slots:
         QFETCH(QByteArray, row);
         QFETCH(QByteArray, message);
         const QStringList order = {"tabs.png", "zbar.png", "reader.png", "blank.png", "a/same.png"};
-        const Outcome o = scan(QStringList{"-j", "2", "--image-limit", limit} + order, {},
-                               {"QUELMORA_SCAN_FAULT=" + fault});
+        const Outcome o =
+            scan(QStringList{"--window-rows", "-j", "2", "--image-limit", limit} + order, {},
+                 {"QUELMORA_SCAN_FAULT=" + fault});
         QCOMPARE(o.exitCode, 5);
         QVERIFY2(o.err.contains(message), o.err);
         const QList<QByteArray> rows = rowLines(o.out);
@@ -435,7 +539,7 @@ private slots:
         writeBytes(path, readBytes(image("zbar.png")));
         const Outcome text = scanBytes({path});
         QCOMPARE(text.exitCode, 0);
-        QCOMPARE(text.out, "Image File\tResult\t\r\n" + name + "\thello world \t\r\n\r\n");
+        QCOMPARE(text.out, "Image File\tResult\t\r\n" + name + "\thello world\t\r\n\r\n");
         const Outcome json = scanBytes({"--format", "jsonl", path});
         QVERIFY2(json.out.contains("\"path_base64\":\"" + path.toBase64() + "\""), json.out);
         QVERIFY(json.out.contains("\"status\":\"decoded\""));
@@ -464,12 +568,12 @@ private slots:
             shown.append(buffer, int(n));
         ::close(master);
         QCOMPARE(o.exitCode, 0);
-        QVERIFY2(shown.contains("esc.png\t\\x1b]0;owned\\x07\\x1b[2Jbye \t"), shown);
+        QVERIFY2(shown.contains("esc.png\t\\x1b]0;owned\\x07\\x1b[2Jbye\t"), shown);
         QVERIFY(!shown.contains('\x1b'));
 
         const QString file = temp->filePath("out.txt");
         QCOMPARE(scan({"-o", file, temp->filePath("esc.png")}).exitCode, 0);
-        QVERIFY(readBytes(file).contains("esc.png\t\x1b]0;owned\x07\x1b[2Jbye \t"));
+        QVERIFY(readBytes(file).contains("esc.png\t\x1b]0;owned\x07\x1b[2Jbye\t"));
     }
 
     // A write that fails keeps the old file as it was and says so (exit 3):
@@ -513,7 +617,7 @@ private slots:
         QVERIFY(reader.waitForFinished(30000));
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(reader.readAllStandardOutput(),
-                 QByteArray("Image File\tResult\t\r\nzbar.png\thello world \t\r\n\r\n"));
+                 QByteArray("Image File\tResult\t\r\nzbar.png\thello world\t\r\n\r\n"));
         QVERIFY(::lstat(fifo.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
     }
 
@@ -572,8 +676,8 @@ private slots:
         QVERIFY(version.out.startsWith("quelmora-scan "));
         const Outcome help = scan({"--help"});
         QCOMPARE(help.exitCode, 0);
-        for (const char* part : {"--files-from", "--format", "--per-image-tools", "-j, --jobs",
-                                 "Exit status", "  5  a decoder failed"})
+        for (const char* part : {"--files-from", "--format", "--per-image-tools", "--window-rows",
+                                 "-j, --jobs", "Exit status", "  5  a decoder failed"})
             QVERIFY2(help.out.contains(part), part);
     }
 };
