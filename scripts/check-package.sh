@@ -42,7 +42,14 @@ for program in "$unpacked"/usr/lib/quelmora/quelmora "$unpacked"/usr/lib/quelmor
   "$unpacked"/usr/lib/quelmora/quelmora-scan "$unpacked"/usr/lib/quelmora/quelmora-scan-worker \
   "$tool"; do
   echo "== ${program#"$work"/}"
-  hardening-check "$program" || status=1
+  # Fortify is printed, not judged: a program that calls no protectable
+  # function with a known size reads "only unprotected functions found".
+  hardening-check "$program" >"$work/hardening.txt" || true
+  cat "$work/hardening.txt"
+  if grep -Eq '(Position Independent Executable|Stack protected|Read-only relocations|Immediate binding): no' \
+    "$work/hardening.txt"; then
+    status=1
+  fi
   ldd "$program" | sed 's/ (0x[0-9a-f]*)//'
 done
 # The window program carries the tool as resource 101: the copy must be the
