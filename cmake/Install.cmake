@@ -1,6 +1,6 @@
 # Installs the program folder and the desktop integration under one prefix.
 # The default prefix is the user's ~/.local, so that `cmake --install build`
-# needs no root; packages (cmake/Package.cmake) install under /usr.
+# needs no root; the Debian package (debian/) installs under /usr.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
   set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH "Install prefix" FORCE)
 endif()
@@ -8,15 +8,25 @@ endif()
 set(QUELMORA_INSTALL_PROGRAM_DIR "lib/quelmora")
 set(QUELMORA_VERSION "${PROJECT_VERSION}") # for the files stamped below
 set(QUELMORA_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(QUELMORA_APPSTREAM_ID io.github.quelmora.Quelmora)
+# A copy of the install record and the uninstall script under the prefix, so
+# that an install by hand can be removed when its build folder is gone.
+# Packages turn it off: their package manager keeps the record.
+option(QUELMORA_INSTALL_RECORD "Keep the install record under PREFIX/share/quelmora" ON)
+set(QUELMORA_RECORD_DIR "share/quelmora")
 
 # Before anything is written: note the folders this install creates, so that
 # uninstalling removes them again (and only them).
 install(CODE "
   set(QUELMORA_RECORDS_DIR \"${CMAKE_BINARY_DIR}\")
+  set(QUELMORA_INSTALL_RECORD ${QUELMORA_INSTALL_RECORD})
+  set(QUELMORA_RECORD_DIR \"${QUELMORA_RECORD_DIR}\")
   set(QUELMORA_INSTALL_FOLDERS
     \"${QUELMORA_INSTALL_PROGRAM_DIR}/Samples\" bin share/applications share/metainfo
-    share/man/man1 share/doc/quelmora share/lintian/overrides
-    share/icons/hicolor/scalable/apps)
+    share/man/man1 share/icons/hicolor/scalable/apps)
+  if(QUELMORA_INSTALL_RECORD)
+    list(APPEND QUELMORA_INSTALL_FOLDERS \"${QUELMORA_RECORD_DIR}\")
+  endif()
   foreach(size IN ITEMS ${QUELMORA_ICON_SIZES})
     list(APPEND QUELMORA_INSTALL_FOLDERS \"share/icons/hicolor/\${size}x\${size}/apps\")
   endforeach()
@@ -69,8 +79,8 @@ install(FILES ${man_pages} DESTINATION share/man/man1)
 
 # The AppStream description of the program, for software centres.
 configure_file("${PROJECT_SOURCE_DIR}/packaging/quelmora.metainfo.xml"
-  "${CMAKE_BINARY_DIR}/packaging/example.quelmora.Quelmora.metainfo.xml" @ONLY)
-install(FILES "${CMAKE_BINARY_DIR}/packaging/example.quelmora.Quelmora.metainfo.xml"
+  "${CMAKE_BINARY_DIR}/packaging/${QUELMORA_APPSTREAM_ID}.metainfo.xml" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/packaging/${QUELMORA_APPSTREAM_ID}.metainfo.xml"
   DESTINATION share/metainfo)
 
 # The menu entry names the program by its installed path, known only when
@@ -82,6 +92,13 @@ install(CODE "
       \"\${CMAKE_INSTALL_PREFIX}/${QUELMORA_INSTALL_PROGRAM_DIR}/quelmora\")
 ")
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake")
+
+if(QUELMORA_INSTALL_RECORD)
+  install(FILES "${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake" RENAME uninstall.cmake
+    DESTINATION "${QUELMORA_RECORD_DIR}")
+  install(FILES "${PROJECT_SOURCE_DIR}/cmake/InstallRecords.cmake"
+    DESTINATION "${QUELMORA_RECORD_DIR}")
+endif()
 
 # cmake --build build --target uninstall removes what the last install wrote;
 # with DESTDIR set, what the last install wrote under that DESTDIR.

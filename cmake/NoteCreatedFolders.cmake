@@ -5,9 +5,6 @@
 # names the DESTDIR of the install, which the uninstall must be given again.
 cmake_policy(VERSION 3.22)
 include("${CMAKE_CURRENT_LIST_DIR}/InstallRecords.cmake")
-if(QUELMORA_PACKAGING)
-  return()
-endif()
 set(created)
 foreach(relative IN LISTS QUELMORA_INSTALL_FOLDERS)
   set(folder "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${relative}")

@@ -3,12 +3,56 @@
 # they are empty. The program folder goes too when nothing but the reader's
 # stray result file of older versions is left in it; files the user put there
 # are kept, and so are the folders holding them.
+#
+# The uninstall target runs it with QUELMORA_RECORDS_DIR, the build folder.
+# Its copy under the prefix (PREFIX/share/quelmora/uninstall.cmake) is run
+# with `cmake -P` alone and reads the records lying beside it.
 cmake_policy(VERSION 3.22)
+set(in_prefix OFF)
+if(NOT DEFINED QUELMORA_RECORDS_DIR)
+  set(QUELMORA_RECORDS_DIR "${CMAKE_CURRENT_LIST_DIR}")
+  set(in_prefix ON)
+endif()
 include("${CMAKE_CURRENT_LIST_DIR}/InstallRecords.cmake")
 if(NOT EXISTS "${QUELMORA_INSTALLED_FILES_FILE}")
-  message(FATAL_ERROR "No ${QUELMORA_INSTALLED_FILES_FILE}: nothing was installed from this build.")
+  message(STATUS "Nothing to uninstall: no install of Quelmora is recorded in ${QUELMORA_RECORDS_DIR}.")
+  return()
 endif()
+file(STRINGS "${QUELMORA_INSTALLED_FILES_FILE}" installed)
+
 set(destdir "$ENV{DESTDIR}")
+if(in_prefix)
+  # A staged install is removed from where it lies: DESTDIR is whatever
+  # stands before the path this script was installed to.
+  set(destdir "")
+  set(known OFF)
+  file(REAL_PATH "${CMAKE_CURRENT_LIST_FILE}" this_script)
+  foreach(path IN LISTS installed)
+    if(path MATCHES "/uninstall\\.cmake$")
+      string(LENGTH "${path}" path_length)
+      string(LENGTH "${CMAKE_CURRENT_LIST_FILE}" script_length)
+      math(EXPR cut "${script_length} - ${path_length}")
+      if(cut GREATER_EQUAL 0)
+        string(SUBSTRING "${CMAKE_CURRENT_LIST_FILE}" ${cut} -1 tail)
+        if(tail STREQUAL path)
+          string(SUBSTRING "${CMAKE_CURRENT_LIST_FILE}" 0 ${cut} destdir)
+          set(known ON)
+        endif()
+      endif()
+      if(EXISTS "${path}")
+        file(REAL_PATH "${path}" recorded)
+        if(recorded STREQUAL this_script)
+          set(destdir "")
+          set(known ON)
+        endif()
+      endif()
+    endif()
+  endforeach()
+  if(NOT known)
+    message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE} is not where the install put it "
+                        "(moved?): nothing was removed.")
+  endif()
+endif()
 
 # The manifest holds the paths without DESTDIR: an uninstall given another
 # DESTDIR than the install would remove some other installation's files.
@@ -23,14 +67,18 @@ if(EXISTS "${QUELMORA_CREATED_FOLDERS_FILE}")
   endif()
 endif()
 
-file(STRINGS "${QUELMORA_INSTALLED_FILES_FILE}" installed)
+set(removed 0)
 foreach(path IN LISTS installed)
   set(path "${destdir}${path}")
   if(IS_SYMLINK "${path}" OR EXISTS "${path}")
     message(STATUS "Removing ${path}")
     file(REMOVE "${path}")
+    math(EXPR removed "${removed} + 1")
   endif()
 endforeach()
+if(removed EQUAL 0)
+  message(STATUS "Nothing to uninstall: the recorded files are gone already.")
+endif()
 foreach(path IN LISTS installed)
   if(path MATCHES "/lib/quelmora/quelmora$")
     get_filename_component(folder "${destdir}${path}" DIRECTORY)

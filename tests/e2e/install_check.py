@@ -7,11 +7,13 @@ Runs `cmake --install BUILD --prefix TMP` (TMP has a blank and shell
 characters in it), checks the program folder, the menu entry, the icons, the
 manual pages, the AppStream file and the links on the PATH; reads two samples
 through the link; starts the program the way the desktop menu does, under
-Xvfb. Then a staged install of the same prefix (DESTDIR) and its uninstall:
-the staged tree goes, the real install stays. Then the uninstall target, after
-which neither a file nor a folder the install made is left. The build's own
-install records are put back afterwards, so that a real install of this build
-can still be uninstalled.
+Xvfb. Then a staged install of the same prefix (DESTDIR), removed by the
+uninstall.cmake it carries, as when the build folder is gone: the staged tree
+goes, the real install stays. Then the uninstall target, after which neither a
+file nor a folder the install made is left, and which run again says there is
+nothing to uninstall and succeeds. The build's own install records are put
+back afterwards, so that a real install of this build can still be
+uninstalled.
 """
 
 import argparse
@@ -104,9 +106,10 @@ def expected_files():
                    "share/applications/quelmora.desktop",
                    "share/icons/hicolor/scalable/apps/quelmora.svg",
                    "share/man/man1/quelmora.1.gz", "share/man/man1/quelmora-scan.1.gz",
-                   "share/doc/quelmora/changelog.Debian.gz", "share/doc/quelmora/copyright",
-                   "share/lintian/overrides/quelmora",
-                   "share/metainfo/example.quelmora.Quelmora.metainfo.xml"]
+                   "share/metainfo/io.github.quelmora.Quelmora.metainfo.xml",
+                   "share/quelmora/uninstall.cmake", "share/quelmora/InstallRecords.cmake",
+                   "share/quelmora/install_files.txt",
+                   "share/quelmora/install_created_folders.txt"]
                   + [f"share/icons/hicolor/{n}x{n}/apps/quelmora.png" for n in ICON_SIZES]
                   + [f"lib/quelmora/Samples/{name}" for name in SAMPLES])
 
@@ -114,6 +117,7 @@ def expected_files():
 def check_staged_install(args, build, prefix, root):
     """An install and uninstall under DESTDIR touch only the staged tree."""
     stage = root / "stage"
+    live_records = save_install_records(build)
     live_before = files_under(prefix)
     must_run([args.cmake, "--install", build, "--prefix", prefix],
              env=dict(os.environ, DESTDIR=str(stage)))
@@ -124,8 +128,10 @@ def check_staged_install(args, build, prefix, root):
           "an uninstall without the staged install's DESTDIR was not refused:\n"
           + output.decode(errors="replace"))
     check_equal(files_under(prefix), live_before, "the real install after a refused uninstall")
-    must_run([args.cmake, "--build", build, "--target", "uninstall"],
-             env=dict(os.environ, DESTDIR=str(stage)))
+    # The build folder's records are the live install's again: the staged
+    # tree is removed by its own copy, with no DESTDIR given.
+    restore_install_records(live_records)
+    must_run([args.cmake, "-P", staged_prefix / "share/quelmora/uninstall.cmake"])
     check(not stage.exists(), f"the staged uninstall left {files_under(stage)} in {stage}")
     check_equal(files_under(prefix), live_before, "the real install after the staged uninstall")
 
@@ -151,7 +157,7 @@ def check_installed(prefix, source_dir, build):
         roff = gzip.decompress((prefix / "share/man/man1" / f"{page}.1.gz").read_bytes())
         check(f'"Quelmora {version}"'.encode() in roff.split(b"\n")[0],
               f"{page}(1) does not name version {version}")
-    metainfo = (prefix / "share/metainfo/example.quelmora.Quelmora.metainfo.xml").read_text()
+    metainfo = (prefix / "share/metainfo/io.github.quelmora.Quelmora.metainfo.xml").read_text()
     check(f'<release version="{version}"' in metainfo, f"the metainfo does not name {version}")
 
     entry = prefix / "share" / "applications" / "quelmora.desktop"
@@ -218,12 +224,13 @@ def main():
         session = e2e.Session("install", session_args)
         check_menu_start(exec_path(entry), session)
         note("a staged install and uninstall (DESTDIR)")
-        live_records = save_install_records(build)
         check_staged_install(args, build, prefix, root)
-        restore_install_records(live_records)
-        note("cmake --build --target uninstall")
+        note("cmake --build --target uninstall, twice")
         must_run([args.cmake, "--build", build, "--target", "uninstall"])
         check(not prefix.exists(), f"the uninstall left {sorted(map(str, prefix.rglob('*')))}")
+        again = must_run([args.cmake, "--build", build, "--target", "uninstall"])
+        check(b"Nothing to uninstall" in again,
+              f"a second uninstall did not say so:\n{again.decode(errors='replace')}")
         ok = True
     except Failure as failure:
         print(f"FAIL install: {failure}")

@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
 """Takes the screenshots of the README: the program as a person sees it.
 
-    screenshots.py --program-dir DIR --out DOCS_DIR
+    screenshots.py --program-dir DIR --out DIR [--docs DOCS_DIR]
 
 Under Xvfb with the openbox window manager (for the title bars), it scans the
 samples ("Load Sample/Example Files", No, "Start Scanning") and takes
 main-window.png; opens Help for help-box.png; and, in a second start whose
 TEMP names a folder that does not exist, scans again for the error box of
 error-box.png. Run by hand (cmake --build build --target screenshots).
+
+The pictures go to --out; only with QUELMORA_UPDATE_DOCS=1 in the environment
+are they copied over the tracked ones in --docs, once all three are taken.
 """
 
 import argparse
+import os
 import shutil
 import subprocess
 import sys
@@ -23,6 +27,7 @@ import e2e  # noqa: E402
 from e2e import Failure, frame_extents, note, start_window_manager  # noqa: E402
 
 MARGIN = 12
+PICTURES = ("main-window.png", "help-box.png", "error-box.png")
 
 
 def shoot(session, app, path):
@@ -56,13 +61,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program-dir", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--docs")
     args = parser.parse_args()
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
-    # A fixed, plain folder: its paths show in the pictures.
-    root = Path(tempfile.gettempdir()) / "quelmora-docs"
-    if root.exists():
-        shutil.rmtree(root)
+    # A private folder of our own (never a fixed name in a shared /tmp), with a
+    # plain name inside: its paths show in the pictures.
+    private = Path(tempfile.mkdtemp(prefix="quelmora-docs-"))
+    root = private / "quelmora"
     session = e2e.Session("screenshots", args, root=root, program_dir="lib/quelmora")
     ok = False
     try:
@@ -88,7 +94,15 @@ def main():
         session.screenshot(out / "screenshots-failure.png")
     finally:
         session.close(keep=not ok)
-    return 0 if ok else 1
+    if not ok:
+        return 1
+    shutil.rmtree(private, ignore_errors=True)
+    print(f"screenshots in {out}")
+    if args.docs and os.environ.get("QUELMORA_UPDATE_DOCS") == "1":
+        for name in PICTURES:
+            shutil.copyfile(out / name, Path(args.docs) / name)
+        print(f"copied into {args.docs}")
+    return 0
 
 
 if __name__ == "__main__":
