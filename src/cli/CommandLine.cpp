@@ -52,6 +52,7 @@ bool isFlag(const QByteArray& name)
                                         "-0",
                                         "--null",
                                         "--per-image-tools",
+                                        "--window-rows",
                                         "--no-hidden",
                                         "--follow",
                                         "--one-row-per-code",
