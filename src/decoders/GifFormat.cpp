@@ -3,6 +3,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -100,13 +101,17 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
             return TooLarge(desc.Width, desc.Height);
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         indices.assign(std::size_t(desc.Width) * desc.Height, 0);
+        // Rows the file ends before stay white, not the colour of index 0.
+        std::vector<bool> given(std::size_t(desc.Height), false);
         bool complete = true;
-        for (int y : RowOrder(desc.Height, desc.Interlace))
+        for (int y : RowOrder(desc.Height, desc.Interlace)) {
             if (DGifGetLine(gif.get(), indices.data() + std::size_t(y) * desc.Width, desc.Width) ==
                 GIF_ERROR) {
                 complete = false;
                 break;
             }
+            given[std::size_t(y)] = true;
+        }
         if (!complete && std::int64_t(desc.Width) * desc.Height > MaxTruncatedPixels)
             return LoadFailure(ExitUnreadable,
                                "cannot decode the image: the file ends inside a large image");
@@ -116,13 +121,22 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
         bitmap.hasAlpha = transparent != NO_TRANSPARENT_COLOR;
         bitmap.pixels.resize(indices.size() * 4);
         std::uint8_t* out = bitmap.pixels.data();
-        for (GifByteType index : indices) {
-            const bool known = map && index < map->ColorCount;
-            const GifColorType colour = known ? map->Colors[index] : GifColorType{0, 0, 0};
-            *out++ = colour.Red;
-            *out++ = colour.Green;
-            *out++ = colour.Blue;
-            *out++ = index == transparent ? 0 : 255;
+        const GifByteType* index = indices.data();
+        for (int y = 0; y < desc.Height; ++y) {
+            if (!given[std::size_t(y)]) {
+                std::fill_n(out, std::size_t(desc.Width) * 4, std::uint8_t(255));
+                out += std::size_t(desc.Width) * 4;
+                index += desc.Width;
+                continue;
+            }
+            for (int x = 0; x < desc.Width; ++x, ++index) {
+                const bool known = map && *index < map->ColorCount;
+                const GifColorType colour = known ? map->Colors[*index] : GifColorType{0, 0, 0};
+                *out++ = colour.Red;
+                *out++ = colour.Green;
+                *out++ = colour.Blue;
+                *out++ = *index == transparent ? 0 : 255;
+            }
         }
         transparent = NO_TRANSPARENT_COLOR;
         if (!complete || frames == Frames::First)

@@ -111,6 +111,10 @@ CASES = [
     ("gif-edited-65535x65535.gif", lambda: gif(65535, 65535), 4),
     ("bmp-edited-7000x7000.bmp", lambda: bmp(7000, 7000), 3),
     ("bmp-edited-40000x40000.bmp", lambda: bmp(40000, 40000), 4),
+    ("ppm-header-7000x7000.ppm", lambda: b"P6\n7000 7000\n255\n", 3),
+    ("ppm-header-7000x7000-16bit.ppm", lambda: b"P6\n7000 7000\n65535\n", 3),
+    ("pgm-plain-header-7000x7000.pgm", lambda: b"P2 7000 7000 255\n0 0 0\n", 3),
+    ("pgm-header-40000x40000.pgm", lambda: b"P5 40000 40000 255\n", 4),
 ]
 
 
