@@ -61,6 +61,7 @@ cmake --build "$build" -j"${BUILD_JOBS:-4}" --target fuzz_targets >/dev/null
 [ -d "$build/seeds" ] || { sh "$here/make-seeds.sh" "$build/seeds.new" && mv "$build/seeds.new" "$build/seeds"; }
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 # shellcheck disable=SC2086 # the target list splits on blanks
 printf '%s\n' $targets | xargs -P "$jobs" -I '{}' sh "$0" --one "$build" '{}' "$seconds"

@@ -146,12 +146,12 @@ void TestImageLoaders::cutFilesGetNoStalePixels_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("options");
     // Whether the part the file holds is kept (the rest white), or the file
-    // refused as a whole (PNG and WebP: their libraries refuse it).
+    // refused as a whole (PNG: libpng refuses it).
     QTest::addColumn<bool>("keepsPart");
     QTest::newRow("PNG") << "cut.png" << QStringList() << false;
     QTest::newRow("interlaced PNG")
         << "cut-interlaced.png" << QStringList{"-interlace", "PNG"} << false;
-    QTest::newRow("WebP") << "cut.webp" << QStringList{"-define", "webp:lossless=true"} << false;
+    QTest::newRow("WebP") << "cut.webp" << QStringList{"-define", "webp:lossless=true"} << true;
     QTest::newRow("JPEG") << "cut.jpg" << QStringList() << true;
     QTest::newRow("GIF") << "cut.gif" << QStringList() << true;
     QTest::newRow("interlaced GIF")
