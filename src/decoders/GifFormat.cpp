@@ -99,6 +99,14 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
         const GifImageDesc& desc = gif->Image;
         if (!SizeAccepted(desc.Width, desc.Height))
             return TooLarge(desc.Width, desc.Height);
+        // An LZW code stands for at most 4096 pixels and takes at least three
+        // bits: fewer bytes than that left cannot hold a large frame, and
+        // giflib would spend seconds on what it makes up.
+        const std::int64_t pixels = std::int64_t(desc.Width) * desc.Height;
+        if (pixels > MaxTruncatedPixels &&
+            std::int64_t(file.size - reader.at) * 8 / 3 * 4096 < pixels)
+            return LoadFailure(ExitUnreadable,
+                               "cannot decode the image: the file ends inside a large image");
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         indices.assign(std::size_t(desc.Width) * desc.Height, 0);
         // Rows the file ends before stay white, not the colour of index 0.
@@ -112,7 +120,7 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
             }
             given[std::size_t(y)] = true;
         }
-        if (!complete && std::int64_t(desc.Width) * desc.Height > MaxTruncatedPixels)
+        if (!complete && pixels > MaxTruncatedPixels)
             return LoadFailure(ExitUnreadable,
                                "cannot decode the image: the file ends inside a large image");
         Bitmap& bitmap = result.frames.emplace_back();
