@@ -101,10 +101,12 @@ def main():
     parser.add_argument("--timeout", type=float, default=120)
     parser.add_argument("--keep", help="folder to keep the mutated files in")
     args = parser.parse_args()
+    # QRCode runs in a folder of its own: every path absolute.
+    args.sanitized, args.release = os.path.abspath(args.sanitized), os.path.abspath(args.release)
 
     seeds = sorted(os.path.join(args.seeds, n) for n in os.listdir(args.seeds))
     originals = [open(p, "rb").read() for p in seeds]
-    folder = args.keep or tempfile.mkdtemp(prefix="quelmora-mutate-")
+    folder = os.path.abspath(args.keep or tempfile.mkdtemp(prefix="quelmora-mutate-"))
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(args.seed)
     images = []
