@@ -3,6 +3,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -98,16 +99,28 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
         const GifImageDesc& desc = gif->Image;
         if (!SizeAccepted(desc.Width, desc.Height))
             return TooLarge(desc.Width, desc.Height);
+        // An LZW code stands for at most 4096 pixels and takes at least three
+        // bits: fewer bytes than that left cannot hold a large frame, and
+        // giflib would spend seconds on what it makes up.
+        const std::int64_t pixels = std::int64_t(desc.Width) * desc.Height;
+        if (pixels > MaxTruncatedPixels &&
+            std::int64_t(file.size - reader.at) * 8 / 3 * 4096 < pixels)
+            return LoadFailure(ExitUnreadable,
+                               "cannot decode the image: the file ends inside a large image");
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         indices.assign(std::size_t(desc.Width) * desc.Height, 0);
+        // Rows the file ends before stay white, not the colour of index 0.
+        std::vector<bool> given(std::size_t(desc.Height), false);
         bool complete = true;
-        for (int y : RowOrder(desc.Height, desc.Interlace))
+        for (int y : RowOrder(desc.Height, desc.Interlace)) {
             if (DGifGetLine(gif.get(), indices.data() + std::size_t(y) * desc.Width, desc.Width) ==
                 GIF_ERROR) {
                 complete = false;
                 break;
             }
-        if (!complete && std::int64_t(desc.Width) * desc.Height > MaxTruncatedPixels)
+            given[std::size_t(y)] = true;
+        }
+        if (!complete && pixels > MaxTruncatedPixels)
             return LoadFailure(ExitUnreadable,
                                "cannot decode the image: the file ends inside a large image");
         Bitmap& bitmap = result.frames.emplace_back();
@@ -116,13 +129,22 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
         bitmap.hasAlpha = transparent != NO_TRANSPARENT_COLOR;
         bitmap.pixels.resize(indices.size() * 4);
         std::uint8_t* out = bitmap.pixels.data();
-        for (GifByteType index : indices) {
-            const bool known = map && index < map->ColorCount;
-            const GifColorType colour = known ? map->Colors[index] : GifColorType{0, 0, 0};
-            *out++ = colour.Red;
-            *out++ = colour.Green;
-            *out++ = colour.Blue;
-            *out++ = index == transparent ? 0 : 255;
+        const GifByteType* index = indices.data();
+        for (int y = 0; y < desc.Height; ++y) {
+            if (!given[std::size_t(y)]) {
+                std::fill_n(out, std::size_t(desc.Width) * 4, std::uint8_t(255));
+                out += std::size_t(desc.Width) * 4;
+                index += desc.Width;
+                continue;
+            }
+            for (int x = 0; x < desc.Width; ++x, ++index) {
+                const bool known = map && *index < map->ColorCount;
+                const GifColorType colour = known ? map->Colors[*index] : GifColorType{0, 0, 0};
+                *out++ = colour.Red;
+                *out++ = colour.Green;
+                *out++ = colour.Blue;
+                *out++ = *index == transparent ? 0 : 255;
+            }
         }
         transparent = NO_TRANSPARENT_COLOR;
         if (!complete || frames == Frames::First)

@@ -4,6 +4,8 @@
 // reader each answer for one image file, without starting either program.
 // Every call stands alone: nothing is kept from one image to the next.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ ZbarAnswer ScanWithZbar(const std::string& path);
 // `raw`, each symbol's data has no "Type:" before it (zbarimg's --raw).
 ZbarAnswer ScanWithZbar(const std::string& path, const std::vector<std::string>& settings,
                         std::string* error = nullptr, bool raw = false);
+
+// The same for an image file's bytes already in memory.
+ZbarAnswer ScanBytesWithZbar(const std::uint8_t* data, std::size_t size,
+                             const std::vector<std::string>& settings);
 
 struct ReaderAnswer {
     int status;       // QRCode's exit status for this image (0 decoded, 1 nothing found, 3

@@ -12,10 +12,10 @@
 namespace
 {
 
-bool StartsWith(const std::vector<std::uint8_t>& bytes, const char* magic, std::size_t at = 0)
+bool StartsWith(FileBytes file, const char* magic, std::size_t at = 0)
 {
     const std::size_t n = std::strlen(magic);
-    return bytes.size() >= at + n && std::memcmp(bytes.data() + at, magic, n) == 0;
+    return file.size >= at + n && std::memcmp(file.data + at, magic, n) == 0;
 }
 
 // Reads the whole file through a descriptor that names a regular file. Opens
@@ -137,23 +137,29 @@ LoadedImage LoadImageFile(const std::string& path, Frames frames, Orientation or
     LoadedImage read = ReadRegularFile(path, bytes);
     if (read.status != ExitDecoded)
         return read;
+    return LoadImageBytes(bytes.data(), bytes.size(), frames, orientation);
+}
 
-    const FileBytes file{bytes.data(), bytes.size()};
+LoadedImage LoadImageBytes(const std::uint8_t* data, std::size_t size, Frames frames,
+                           Orientation orientation)
+{
+    const FileBytes file{data, size};
     LoadedImage result;
-    if (StartsWith(bytes, "\x89PNG\r\n\x1a\n"))
+    if (StartsWith(file, "\x89PNG\r\n\x1a\n"))
         result = DecodePng(file);
-    else if (StartsWith(bytes, "\xff\xd8\xff"))
+    else if (StartsWith(file, "\xff\xd8\xff"))
         result = DecodeJpeg(file);
-    else if (StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a"))
+    else if (StartsWith(file, "GIF87a") || StartsWith(file, "GIF89a"))
         result = DecodeGif(file, frames);
-    else if (StartsWith(bytes, "RIFF") && StartsWith(bytes, "WEBP", 8))
+    else if (StartsWith(file, "RIFF") && StartsWith(file, "WEBP", 8))
         result = DecodeWebp(file);
-    else if (StartsWith(bytes, "II*") ||
-             (StartsWith(bytes, "MM") && bytes.size() > 3 && bytes[2] == 0 && bytes[3] == 42))
+    else if (StartsWith(file, "II*") ||
+             (StartsWith(file, "MM") && size > 3 && data[2] == 0 && data[3] == 42))
         result = DecodeTiff(file, frames);
-    else if (StartsWith(bytes, "BM") ||
-             (bytes.size() > 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '6'))
-        result = DecodeSimpleFormat(file);
+    else if (StartsWith(file, "BM"))
+        result = DecodeBmp(file);
+    else if (size > 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6')
+        result = DecodePnm(file);
     else
         return LoadFailure(ExitUnreadable, "not an image in a known format");
     if (result.status == ExitDecoded && result.frames.empty())

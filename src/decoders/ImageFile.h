@@ -3,6 +3,8 @@
 #include "PixelImage.h"
 #include "ReaderExitCodes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,11 @@ struct LoadedImage {
 // PPM.
 LoadedImage LoadImageFile(const std::string& path, Frames frames,
                           Orientation orientation = Orientation::AsStored);
+
+// The same for an image already in memory (what a fuzzer or a caller holding
+// the bytes hands in).
+LoadedImage LoadImageBytes(const std::uint8_t* data, std::size_t size, Frames frames,
+                           Orientation orientation = Orientation::AsStored);
 
 // The bitmap turned and mirrored as EXIF orientation 1..8 asks.
 Bitmap Oriented(const Bitmap& image, int exifOrientation);

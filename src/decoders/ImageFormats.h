@@ -18,8 +18,9 @@ LoadedImage DecodeJpeg(FileBytes file);
 LoadedImage DecodeGif(FileBytes file, Frames frames);
 LoadedImage DecodeWebp(FileBytes file);
 LoadedImage DecodeTiff(FileBytes file, Frames frames);
-// BMP and the portable any-maps.
-LoadedImage DecodeSimpleFormat(FileBytes file);
+LoadedImage DecodeBmp(FileBytes file);
+// The portable any-maps (PBM, PGM, PPM), plain and raw.
+LoadedImage DecodePnm(FileBytes file);
 
 // Shared answers.
 LoadedImage LoadFailure(ExitCode status, std::string error);

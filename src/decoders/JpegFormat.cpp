@@ -149,8 +149,13 @@ LoadedImage DecodeJpeg(FileBytes file)
         if (cmyk)
             CmykToRgba(cmykRow->data(), bitmap.row(y), bitmap.width);
     }
-    // A file that ends early leaves the rest grey, as other readers show it;
-    // no need to read past the last row.
+    // A file that ends early leaves the rest grey, as other readers show it
+    // (libjpeg makes those rows up); rows it gave up on stay white. No need
+    // to read past the last row.
+    const std::size_t done = std::size_t(cinfo.output_scanline);
+    if (done < std::size_t(bitmap.height))
+        std::memset(bitmap.row(int(done)), 255,
+                    (std::size_t(bitmap.height) - done) * bitmap.width * bitmap.channels);
     jpeg_abort_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     delete cmykRow;

@@ -5,6 +5,8 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace
 {
@@ -44,9 +46,11 @@ LoadedImage DecodePng(FileBytes file)
     // that runs once: libpng's errors come back here through longjmp.
     LoadedImage* result = new LoadedImage;
     std::vector<png_bytep>* rows = new std::vector<png_bytep>;
+    std::unique_ptr<std::uint8_t[]>* spare = new std::unique_ptr<std::uint8_t[]>;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         delete rows;
+        delete spare;
         delete result;
         return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable PNG");
     }
@@ -61,6 +65,7 @@ LoadedImage DecodePng(FileBytes file)
     if (!SizeAccepted(width, height)) {
         png_destroy_read_struct(&png, &info, nullptr);
         delete rows;
+        delete spare;
         delete result;
         return TooLarge(width, height);
     }
@@ -83,15 +88,31 @@ LoadedImage DecodePng(FileBytes file)
     bitmap.height = int(height);
     bitmap.channels = grey ? 1 : 4;
     bitmap.hasAlpha = alpha;
-    bitmap.pixels.resize(std::size_t(width) * height * bitmap.channels);
+    const std::size_t size = std::size_t(width) * height * bitmap.channels;
+    const std::size_t stride = std::size_t(width) * bitmap.channels;
+    // A large picture is read into memory nothing touches before libpng
+    // writes it, so that a short file claiming one is refused at once.
+    std::uint8_t* out = nullptr;
+    if (std::int64_t(width) * height > MaxTruncatedPixels) {
+        spare->reset(new (std::nothrow) std::uint8_t[size]);
+        if (!*spare)
+            png_error(png, "out of memory");
+        out = spare->get();
+    } else {
+        bitmap.pixels.resize(size);
+        out = bitmap.pixels.data();
+    }
     rows->resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        (*rows)[y] = bitmap.row(int(y));
+        (*rows)[y] = out + std::size_t(y) * stride;
     png_read_image(png, rows->data());
     png_destroy_read_struct(&png, &info, nullptr);
+    if (*spare)
+        bitmap.pixels.assign(out, out + size);
     delete rows;
+    delete spare;
     result->status = ExitDecoded;
-    LoadedImage out = std::move(*result);
+    LoadedImage loaded = std::move(*result);
     delete result;
-    return out;
+    return loaded;
 }

@@ -3,6 +3,7 @@
 
 #include <tiffio.h>
 
+#include <cstddef>
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
@@ -23,7 +24,10 @@ struct TiffLibrary {
     decltype(&TIFFGetField) getField = nullptr;
     decltype(&TIFFGetFieldDefaulted) getFieldDefaulted = nullptr;
     decltype(&TIFFRGBAImageOK) rgbaImageOk = nullptr;
-    decltype(&TIFFReadRGBAImageOriented) readRgbaImage = nullptr;
+    decltype(&TIFFRGBAImageBegin) rgbaImageBegin = nullptr;
+    decltype(&TIFFRGBAImageGet) rgbaImageGet = nullptr;
+    decltype(&TIFFRGBAImageEnd) rgbaImageEnd = nullptr;
+    decltype(&TIFFIsTiled) isTiled = nullptr;
     decltype(&TIFFReadDirectory) readDirectory = nullptr;
     bool loaded = false;
 };
@@ -52,7 +56,10 @@ const TiffLibrary& Tiff()
                    Resolve(handle, "TIFFGetField", l.getField) &&
                    Resolve(handle, "TIFFGetFieldDefaulted", l.getFieldDefaulted) &&
                    Resolve(handle, "TIFFRGBAImageOK", l.rgbaImageOk) &&
-                   Resolve(handle, "TIFFReadRGBAImageOriented", l.readRgbaImage) &&
+                   Resolve(handle, "TIFFRGBAImageBegin", l.rgbaImageBegin) &&
+                   Resolve(handle, "TIFFRGBAImageGet", l.rgbaImageGet) &&
+                   Resolve(handle, "TIFFRGBAImageEnd", l.rgbaImageEnd) &&
+                   Resolve(handle, "TIFFIsTiled", l.isTiled) &&
                    Resolve(handle, "TIFFReadDirectory", l.readDirectory);
         return l;
     }();
@@ -121,6 +128,68 @@ bool PlausibleSamples(TIFF* tiff)
     return samples >= 1 && samples <= 8 && bits >= 1 && bits <= 64 && samples * bits <= 256;
 }
 
+// libtiff 4.5 puts a greyscale tile that hangs over the right edge with its
+// rows out of step: it skips the unused rest of each tile row as if there
+// were one 8-bit sample a pixel, so grey with alpha (two samples) and 16-bit
+// grey come out scrambled there. These do what its own routines do, with the
+// skip measured in samples.
+void PutGreyTile8(TIFFRGBAImage* img, std::uint32_t* cp, std::uint32_t, std::uint32_t,
+                  std::uint32_t w, std::uint32_t h, std::int32_t fromskew, std::int32_t toskew,
+                  unsigned char* pp)
+{
+    const int samples = img->samplesperpixel;
+    const bool alpha = img->alpha && samples == 2;
+    for (; h > 0; --h) {
+        for (std::uint32_t x = w; x > 0; --x, pp += samples) {
+            const std::uint32_t grey = img->BWmap[*pp][0];
+            *cp++ = alpha ? (grey & 0x00ffffffu) | std::uint32_t(pp[1]) << 24 : grey;
+        }
+        cp += toskew;
+        pp += std::ptrdiff_t(fromskew) * samples;
+    }
+}
+
+void PutGreyTile16(TIFFRGBAImage* img, std::uint32_t* cp, std::uint32_t, std::uint32_t,
+                   std::uint32_t w, std::uint32_t h, std::int32_t fromskew, std::int32_t toskew,
+                   unsigned char* pp)
+{
+    const int samples = img->samplesperpixel;
+    for (; h > 0; --h) {
+        for (std::uint32_t x = w; x > 0; --x, pp += 2 * samples) {
+            std::uint16_t value;
+            std::memcpy(&value, pp, sizeof value);
+            *cp++ = img->BWmap[value >> 8][0];
+        }
+        cp += toskew;
+        pp += std::ptrdiff_t(fromskew) * samples * 2;
+    }
+}
+
+// The whole page as RGBA words, top row first; false when a strip or tile
+// cannot be read (the rows before it are kept).
+bool ReadRgba(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::uint32_t* raster)
+{
+    const TiffLibrary& lib = Tiff();
+    TIFFRGBAImage image{};
+    char message[1024] = "";
+    // Stopping at the first strip or tile that cannot be read: otherwise
+    // libtiff goes on and puts the previous one's pixels in its place.
+    if (!lib.rgbaImageBegin(&image, tiff, 1, message))
+        return false;
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    const bool grey =
+        image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_MINISWHITE;
+    if (grey && image.isContig && lib.isTiled(tiff) && image.BWmap) {
+        if (image.bitspersample == 8)
+            image.put.contig = PutGreyTile8;
+        else if (image.bitspersample == 16)
+            image.put.contig = PutGreyTile16;
+    }
+    const int ok = lib.rgbaImageGet(&image, raster, width, height);
+    lib.rgbaImageEnd(&image);
+    return ok != 0;
+}
+
 } // namespace
 
 LoadedImage DecodeTiff(FileBytes file, Frames frames)
@@ -157,13 +226,15 @@ LoadedImage DecodeTiff(FileBytes file, Frames frames)
         std::uint16_t* extraTypes = nullptr;
         bitmap.hasAlpha =
             lib.getField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0;
-        bitmap.pixels.resize(std::size_t(width) * height * 4);
         // Each pixel as R, G, B, A bytes in memory: the little-endian ABGR
-        // words libtiff fills.
-        if (!lib.readRgbaImage(tiff.get(), width, height,
-                               reinterpret_cast<std::uint32_t*>(bitmap.pixels.data()),
-                               ORIENTATION_TOPLEFT, 0)) {
-            result.frames.pop_back();
+        // words libtiff fills. What it does not fill stays white.
+        bitmap.pixels.assign(std::size_t(width) * height * 4, 255);
+        if (!ReadRgba(tiff.get(), width, height,
+                      reinterpret_cast<std::uint32_t*>(bitmap.pixels.data()))) {
+            // Keep what was read, as for the other formats, unless the made-up
+            // rest is large.
+            if (std::int64_t(width) * height > MaxTruncatedPixels)
+                result.frames.pop_back();
             break;
         }
         if (frames == Frames::First)

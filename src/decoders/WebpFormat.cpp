@@ -3,6 +3,20 @@
 
 #include <webp/decode.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace
+{
+
+struct DeleteDecoder {
+    void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
+};
+
+} // namespace
+
 LoadedImage DecodeWebp(FileBytes file)
 {
     WebPBitstreamFeatures features{};
@@ -10,18 +24,51 @@ LoadedImage DecodeWebp(FileBytes file)
         return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable WebP");
     if (!SizeAccepted(features.width, features.height))
         return TooLarge(features.width, features.height);
+    if (features.has_animation)
+        return LoadFailure(ExitUnreadable, "cannot decode the image: animated WebP is not read");
+
+    const std::size_t stride = std::size_t(features.width) * 4;
+    const std::size_t size = stride * std::size_t(features.height);
+    const bool large = std::int64_t(features.width) * features.height > MaxTruncatedPixels;
     LoadedImage result;
     Bitmap& bitmap = result.frames.emplace_back();
     bitmap.width = features.width;
     bitmap.height = features.height;
     bitmap.hasAlpha = features.has_alpha != 0;
-    bitmap.pixels.resize(std::size_t(bitmap.width) * bitmap.height * 4);
-    if (!WebPDecodeRGBAInto(file.data, file.size, bitmap.pixels.data(), bitmap.pixels.size(),
-                            bitmap.width * 4))
-        return LoadFailure(ExitUnreadable,
-                           features.has_animation
-                               ? "cannot decode the image: animated WebP is not read"
-                               : "cannot decode the image: not a readable WebP");
+    // A large picture goes into memory that is not touched before the
+    // decoder writes it, so that a short file claiming one is refused at
+    // once, as libwebp's one-call decoder would instead make up every row.
+    std::unique_ptr<std::uint8_t[]> spare;
+    std::uint8_t* out = nullptr;
+    if (large) {
+        spare.reset(new (std::nothrow) std::uint8_t[size]);
+        if (!spare)
+            return LoadFailure(ExitTooLarge, "cannot decode the image: out of memory");
+        out = spare.get();
+    } else {
+        bitmap.pixels.resize(size);
+        out = bitmap.pixels.data();
+    }
+    std::unique_ptr<WebPIDecoder, DeleteDecoder> decoder(
+        WebPINewRGB(MODE_RGBA, out, size, int(stride)));
+    if (!decoder)
+        return LoadFailure(ExitUnreadable, "cannot decode the image: out of memory");
+    const VP8StatusCode status = WebPIUpdate(decoder.get(), file.data, file.size);
+    if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED)
+        return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable WebP");
+    if (status == VP8_STATUS_SUSPENDED) {
+        if (large)
+            return LoadFailure(ExitUnreadable,
+                               "cannot decode the image: the file ends inside a large image");
+        // Rows the file ends before stay white.
+        int rows = 0;
+        if (!WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr))
+            rows = 0;
+        rows = std::clamp(rows, 0, bitmap.height);
+        std::memset(bitmap.row(rows), 255, std::size_t(bitmap.height - rows) * stride);
+    }
+    if (large)
+        bitmap.pixels.assign(out, out + size);
     result.status = ExitDecoded;
     return result;
 }

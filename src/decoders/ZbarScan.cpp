@@ -5,6 +5,7 @@
 #include <zbar.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace zbar;
@@ -68,6 +69,37 @@ int ScanFrame(zbar_image_scanner_t* scanner, const Bitmap& frame, bool raw, std:
     return found;
 }
 
+// Sets zbar up before loading, so that a refused setting is told before an
+// unreadable image, as zbarimg does.
+decoders::ZbarAnswer ScanLoaded(const std::function<LoadedImage()>& load,
+                                const std::vector<std::string>& settings, std::string* error,
+                                bool raw)
+{
+    std::unique_ptr<zbar_image_scanner_t, DestroyScanner> scanner(zbar_image_scanner_create());
+    zbar_image_scanner_request_dbus(scanner.get(), 0);
+    for (const std::string& setting : settings)
+        if (zbar_image_scanner_parse_config(scanner.get(), setting.c_str()) != 0) {
+            if (error)
+                *error = "invalid configuration setting: " + setting;
+            return {ZbarError, {}};
+        }
+
+    // zbarimg reads every frame and page, and so does this.
+    const LoadedImage loaded = load();
+    if (loaded.status != ExitDecoded) {
+        if (error)
+            *error = loaded.error;
+        return {ZbarError, {}};
+    }
+    decoders::ZbarAnswer answer{ZbarNothingFound, {}};
+    int found = 0;
+    for (const Bitmap& frame : loaded.frames)
+        found += ScanFrame(scanner.get(), frame, raw, answer.output);
+    if (found > 0)
+        answer.status = ZbarFound;
+    return answer;
+}
+
 } // namespace
 
 namespace decoders
@@ -81,29 +113,14 @@ ZbarAnswer ScanWithZbar(const std::string& path)
 ZbarAnswer ScanWithZbar(const std::string& path, const std::vector<std::string>& settings,
                         std::string* error, bool raw)
 {
-    std::unique_ptr<zbar_image_scanner_t, DestroyScanner> scanner(zbar_image_scanner_create());
-    zbar_image_scanner_request_dbus(scanner.get(), 0);
-    for (const std::string& setting : settings)
-        if (zbar_image_scanner_parse_config(scanner.get(), setting.c_str()) != 0) {
-            if (error)
-                *error = "invalid configuration setting: " + setting;
-            return {ZbarError, {}};
-        }
+    return ScanLoaded([&] { return LoadImageFile(path, Frames::All); }, settings, error, raw);
+}
 
-    // zbarimg reads every frame and page, and so does this.
-    const LoadedImage loaded = LoadImageFile(path, Frames::All);
-    if (loaded.status != ExitDecoded) {
-        if (error)
-            *error = loaded.error;
-        return {ZbarError, {}};
-    }
-    ZbarAnswer answer{ZbarNothingFound, {}};
-    int found = 0;
-    for (const Bitmap& frame : loaded.frames)
-        found += ScanFrame(scanner.get(), frame, raw, answer.output);
-    if (found > 0)
-        answer.status = ZbarFound;
-    return answer;
+ZbarAnswer ScanBytesWithZbar(const std::uint8_t* data, std::size_t size,
+                             const std::vector<std::string>& settings)
+{
+    return ScanLoaded([&] { return LoadImageBytes(data, size, Frames::All); }, settings, nullptr,
+                      false);
 }
 
 } // namespace decoders

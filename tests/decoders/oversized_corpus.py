@@ -96,6 +96,15 @@ def jpeg(width, height):
     return soi + dqt + sof + dht_dc + dht_ac + sos + scan + b"\xff\xd9"
 
 
+def webp_lossless(width, height):
+    """A lossless WebP header and ten bytes of a stream (as a fuzzer found
+    them): libwebp's one-call decoder made up every missing row."""
+    bits = (width - 1) | (height - 1) << 14
+    chunk = b"/" + struct.pack("<I", bits) + b"\x0c\xd9D?\x8bL\x92\xe4_\x00"
+    body = b"WEBP" + b"VP8L" + struct.pack("<I", len(chunk)) + chunk
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 CASES = [
     # name, bytes, QRCode's status
     ("tiff-samples-65535.tif", lambda: tiff_samples(65535, 4000, 4000), 3),
@@ -111,6 +120,11 @@ CASES = [
     ("gif-edited-65535x65535.gif", lambda: gif(65535, 65535), 4),
     ("bmp-edited-7000x7000.bmp", lambda: bmp(7000, 7000), 3),
     ("bmp-edited-40000x40000.bmp", lambda: bmp(40000, 40000), 4),
+    ("webp-lossless-3890x12545-cut.webp", lambda: webp_lossless(3890, 12545), 3),
+    ("ppm-header-7000x7000.ppm", lambda: b"P6\n7000 7000\n255\n", 3),
+    ("ppm-header-7000x7000-16bit.ppm", lambda: b"P6\n7000 7000\n65535\n", 3),
+    ("pgm-plain-header-7000x7000.pgm", lambda: b"P2 7000 7000 255\n0 0 0\n", 3),
+    ("pgm-header-40000x40000.pgm", lambda: b"P5 40000 40000 255\n", 4),
 ]
 
 

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+
+#include "ImageFile.h"
+#include "ImageLimits.h"
+
+#include <cstdlib>
+
+// What every loaded image must hold, whatever the bytes were: sizes within
+// our bounds and exactly as many samples as they say. Every sample is read,
+// so that a short buffer shows up under AddressSanitizer.
+inline void CheckImage(const LoadedImage& image)
+{
+    if (image.status != ExitDecoded) {
+        if (!image.frames.empty() && image.status != ExitUnreadable && image.status != ExitTooLarge)
+            std::abort();
+        return;
+    }
+    if (image.frames.empty())
+        std::abort();
+    unsigned sum = 0;
+    for (const Bitmap& frame : image.frames) {
+        if (!SizeAccepted(frame.width, frame.height) ||
+            (frame.channels != 1 && frame.channels != 4) ||
+            frame.pixels.size() != std::size_t(frame.width) * frame.height * frame.channels)
+            std::abort();
+        for (std::uint8_t v : frame.pixels)
+            sum += v;
+    }
+    // Keeps the reads from being optimised away.
+    volatile unsigned keep = sum;
+    (void)keep;
+}
