@@ -16,6 +16,13 @@ FormScroller::FormScroller(QWidget& window, QSize designSize)
     for (QScrollBar* bar : {m_vertical, m_horizontal}) {
         bar->setObjectName(bar == m_vertical ? QStringLiteral("FormVerticalBar")
                                              : QStringLiteral("FormHorizontalBar"));
+        // Screen readers tell the two bars apart by what they move.
+        bar->setAccessibleName(bar == m_vertical ? QStringLiteral("Scroll the window up or down")
+                                                 : QStringLiteral("Scroll the window sideways"));
+        bar->setAccessibleDescription(
+            bar == m_vertical
+                ? QStringLiteral("Brings the controls above or below into view on a small screen")
+                : QStringLiteral("Brings the controls left or right into view on a small screen"));
         bar->setFocusPolicy(Qt::NoFocus);
         bar->setSingleStep(20);
         bar->hide();

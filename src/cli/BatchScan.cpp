@@ -128,6 +128,18 @@ private:
         }
     }
     void answerQrFirst(Task& task, const std::string& payload, ImageOutcome& outcome);
+    // Not an image at all (or one the loaders refuse): no "no code".
+    void markUnreadable(const Task& task, const QString& reason, ImageOutcome& outcome)
+    {
+        outcome.status = ImageOutcome::Status::Unreadable;
+        outcome.error = reason.trimmed();
+        if (outcome.error.startsWith(QLatin1String("QRCode: ")))
+            outcome.error.remove(0, 8);
+        if (outcome.error.isEmpty())
+            outcome.error = QStringLiteral("not an image that can be read");
+        m_messages.error(QStringLiteral("%1: cannot be read: %2")
+                             .arg(m_messages.shown(task.item.given), outcome.error));
+    }
     void store(ImageOutcome outcome, qint64 index);
     // The image counts as not decoded after its decoder failed.
     void storeError(const Task& task, const QString& error);
@@ -410,15 +422,7 @@ void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
             if (outcome.symbols.isEmpty())
                 outcome.symbols = ReaderSymbols(text);
         } else if (ReaderCouldNotLoad(status)) {
-            // Not an image at all (or one the loaders refuse): no "no code".
-            outcome.status = ImageOutcome::Status::Unreadable;
-            outcome.error = QString::fromStdString(extras.error).trimmed();
-            if (outcome.error.startsWith(QLatin1String("QRCode: ")))
-                outcome.error.remove(0, 8);
-            if (outcome.error.isEmpty())
-                outcome.error = QStringLiteral("not an image that can be read");
-            m_messages.error(QStringLiteral("%1: cannot be read: %2")
-                                 .arg(m_messages.shown(task.item.given), outcome.error));
+            markUnreadable(task, QString::fromStdString(extras.error), outcome);
         } else {
             outcome.status =
                 task.failure.isEmpty() ? ImageOutcome::Status::NoCode : ImageOutcome::Status::Error;
@@ -485,11 +489,14 @@ void BatchEngine::Engine::answerQrFirst(Task& task, const std::string& payload,
         outcome.rowText = OneLineText(outcome.symbols);
         return;
     }
-    // As in the window's scan run, a file that is not an image counts as one
-    // without a code; the reason goes with it.
+    QString reason = QString::fromLocal8Bit(payload.data() + at, int(payload.size() - at));
+    if (ReaderCouldNotLoad(status)) {
+        markUnreadable(task, reason, outcome);
+        return;
+    }
     outcome.status = ImageOutcome::Status::NoCode;
     if (status != NothingFound)
-        outcome.error = QString::fromLocal8Bit(payload.data() + at, int(payload.size() - at));
+        outcome.error = reason;
 }
 
 void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason, bool crashed)

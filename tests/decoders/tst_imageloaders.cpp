@@ -258,8 +258,9 @@ void TestImageLoaders::cutPageNeverGetsThePreviousPagesText()
         QCOMPARE(decoders::ReadWithReader(Path(first)).text, std::string("Quelmora loaders"));
         QCOMPARE(decoders::ReadWithReader(Path(second)).text, std::string("second page"));
         QCOMPARE(decoders::ScanWithZbar(Path(first)).output,
-                 std::string("QR-Code:Quelmora loaders\n"));
-        QCOMPARE(decoders::ScanWithZbar(Path(second)).output, std::string("QR-Code:second page\n"));
+                 std::string("QR-Code:Quelmora loaders\r\n"));
+        QCOMPARE(decoders::ScanWithZbar(Path(second)).output,
+                 std::string("QR-Code:second page\r\n"));
     }
 
     // And through the command line with one worker.
@@ -303,9 +304,11 @@ void TestImageLoaders::anyMapsDecode()
     QFETCH(QStringList, options);
     const QString path = file(name);
     QVERIFY(convert(QStringList{file(QStringLiteral("code.png"))} + options + QStringList{path}));
-    const QByteArray expected("QR-Code:Quelmora loaders\n");
-    QCOMPARE(RunBarcodeTool(QStringLiteral("/usr/bin/zbarimg"), path).out, expected);
-    QCOMPARE(RunBarcodeTool(QStringLiteral(QUELMORA_BARCODE_TOOL), path).out, expected);
+    // Ours ends the symbol's line as the Windows tool's text mode does.
+    QCOMPARE(RunBarcodeTool(QStringLiteral("/usr/bin/zbarimg"), path).out,
+             QByteArray("QR-Code:Quelmora loaders\n"));
+    QCOMPARE(RunBarcodeTool(QStringLiteral(QUELMORA_BARCODE_TOOL), path).out,
+             QByteArray("QR-Code:Quelmora loaders\r\n"));
     QTemporaryDir readerFolder;
     QCOMPARE(RunReader(path, readerFolder.path()).out, QByteArray("Quelmora loaders"));
 }

@@ -174,7 +174,7 @@ private slots:
         // The per-image tools name their decoder and codes too.
         const QStringList some = {"--format", "jsonl", "zbar.png", "reader.png", "blank.png"};
         const Outcome toolsJson = scan(QStringList{"--per-image-tools"} + some);
-        QCOMPARE(toolsJson.out, scan(some).out);
+        QCOMPARE(toolsJson.out, scan(QStringList{"--window-rows"} + some).out);
     }
 
     // The default engine: each code's exact data in the symbols, one line per
@@ -210,7 +210,7 @@ private slots:
         const Outcome json = scan({"--format", "jsonl", name});
         QCOMPARE(json.exitCode, 0);
         QVERIFY2(json.out.contains("\"decoder\":\"" + decoder + "\""), json.out);
-        QVERIFY2(json.out.contains("\"symbols\":" + symbols + "}"), json.out);
+        QVERIFY2(json.out.contains("\"symbols\":" + symbols + ","), json.out);
         const Outcome text = scan({name});
         QCOMPARE(text.out, "Image File\tResult\t\r\n" + line + "\r\n");
     }

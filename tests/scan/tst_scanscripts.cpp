@@ -160,7 +160,7 @@ private slots:
         const Outcome dotFile = scan({"t/.dot.png"});
         QCOMPARE(dotFile.exitCode, 0);
         QCOMPARE(dotFile.out,
-                 QByteArray("Image File\tResult\t\r\n.dot.png\thello world \t\r\n\r\n"));
+                 QByteArray("Image File\tResult\t\r\n.dot.png\thello world\t\r\n\r\n"));
     }
 
     // A file of the walk that cannot be read gets a row and a message.
@@ -265,10 +265,14 @@ private slots:
         tsvCard.replace("\r\n", "\\r\\n");
         QTest::newRow("jsonl") << QStringList{"--format", "jsonl"}
                                << "\"symbols\":[\"" + jsonCard + "\"]";
+        // The row's text keeps one line (line breaks written as \r\n); the
+        // data column is exact.
         QTest::newRow("csv") << QStringList{"--format", "csv"}
-                             << ",reader,\"" + card + "\",\"" + card + "\"\r\n";
+                             << ",reader," + tsvCard + ",\"" + card + "\"\r\n";
+        QByteArray tsvText = tsvCard;
+        tsvText.replace("\\", "\\\\");
         QTest::newRow("tsv") << QStringList{"--format", "tsv"}
-                             << "\treader\t" + tsvCard + "\t" + tsvCard + "\n";
+                             << "\treader\t" + tsvText + "\t" + tsvCard + "\n";
     }
     void exactData()
     {
@@ -287,11 +291,12 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("one cell")
             << QStringList{"--format", "tsv"}
-            << QByteArray("two.png\tdecoded\tzbar\tright left code \tright\\nleft\\ncode\n");
+            << QByteArray(
+                   "two.png\tdecoded\tzxing\tleft\\\\ncode \\\\| right\tleft\\ncode\\nright\n");
         QTest::newRow("a row per code")
             << QStringList{"--format", "csv", "--one-row-per-code"}
-            << QByteArray("two.png,decoded,zbar,right left code ,right\r\n"
-                          "two.png,decoded,zbar,right left code ,\"left\ncode\"\r\n");
+            << QByteArray("two.png,decoded,zxing,left\\ncode \\| right,\"left\ncode\"\r\n"
+                          "two.png,decoded,zxing,left\\ncode \\| right,right\r\n");
     }
     void severalCodes()
     {
@@ -343,9 +348,9 @@ private slots:
         const Outcome o = scan({"--format", "tsv", "-"}, readBytes(place("code." + type)));
         QCOMPARE(o.exitCode, 0);
         QCOMPARE(o.out, QByteArray("path\tstatus\tdecoder\ttext\tdata\n"
-                                   "-\tdecoded\tzbar\thello world \thello world\n"));
+                                   "-\tdecoded\tzxing\thello world\thello world\n"));
         const Outcome text = scan({"-"}, readBytes(place("code." + type)));
-        QVERIFY2(text.out.contains("\r\n-\thello world \t\r\n"), text.out);
+        QVERIFY2(text.out.contains("\r\n-\thello world\t\r\n"), text.out);
 
         copy(image("code.png"), place("a.png"));
         const Outcome list = scan({"--format", "tsv", "-"}, "a.png\r\n");
