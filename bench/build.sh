@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Configures and builds the named targets in the benchmarks' own Release build
 # folder (BUILD_DIR, default build-bench at the top of the tree), then prints
 # that folder. On a failed build it shows the build log and fails.

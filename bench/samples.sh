@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the benchmark scripts: the QR sample set they measure on. It lies
 # outside the repository (default ../shared/qr-samples beside it) and is
 # never read by the tests; a benchmark without it stops with this message.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installs the program folder and the desktop integration under one prefix.
 # The default prefix is the user's ~/.local, so that `cmake --install build`
 # needs no root; the Debian package (debian/) installs under /usr.

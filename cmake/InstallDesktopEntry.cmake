@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Runs while installing: writes the menu entry for the program's installed
 # path and installs it into share/applications of the prefix.
 #

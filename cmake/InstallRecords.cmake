@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared by the install and uninstall scripts: the records of the last install,
 # kept in the build folder (read by the uninstall target) and, unless
 # QUELMORA_INSTALL_RECORD is off, under the prefix in share/quelmora (read by

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Runs first when installing: notes which folders of the install do not exist
 # yet (under DESTDIR when it is set), deepest first, so that the uninstall
 # target removes the folders this install made and no other. Folders noted by

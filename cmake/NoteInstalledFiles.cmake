@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Runs last when installing: keeps the list of the files this install wrote
 # (without DESTDIR, like CMake's own manifest) for the uninstall target, and a
 # copy of both records under the prefix for the installed uninstall.cmake.

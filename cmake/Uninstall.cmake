@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Removes every file listed in the install manifest (under DESTDIR when it is
 # set, as the install wrote them), then the folders that install made once
 # they are empty. The program folder goes too when nothing but the reader's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The program's resources of type "CUSTOM", embedded into quelmora_core.
 # Resource 101 is our barcode tool (src/zbartool), copied into the resource
 # folder once built; a scan writes it into the temporary folder and runs it

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Installs every Debian package that building, running, testing and packaging
 # Quelmora needs. Safe to run again: apt-get skips what is already there.
 # Without root it uses sudo; without sudo it names the packages and stops.

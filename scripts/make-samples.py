@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Makes the sample QR images of Samples/ and their manifest.
 
 Each sample is encoded with qrencode and then worked on with ImageMagick's

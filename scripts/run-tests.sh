@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is needed, builds everything, and runs every test (CTest
 # prints the summary). Tests are switched back on in case scripts/run.sh
 # built the same folder without them.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is needed, builds the program only (no tests), and starts it.
 set -eu
 cd "$(dirname "$0")/.."

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds everything (the programs included) with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-sanitize/ and runs the whole test suite
 # there. Any sanitizer report fails the test that met it. Extra arguments go

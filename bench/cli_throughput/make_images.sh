@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Writes COUNT small QR images into FOLDER, the same ones on every run: most
 # dark on light (zbar reads them), every seventh light on dark (only the
 # reader reads it), every fiftieth without any code. Module sizes 2 to 5

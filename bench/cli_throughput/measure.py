@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Runs a command with stdout to /dev/null; prints its wall time in seconds,
 the peak of the summed resident memory (kB) of the process and all its
 descendants (sampled every 10 ms), its exit status, and the processor time

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # quelmora-scan's throughput on 2,000 generated QR images against one
 # ZXingReader process and one zbarimg process given all 2,000, and against an
 # earlier quelmora-scan (BASELINE, when given). Interleaved rounds, medians,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How many of the QR samples each decoder gets right: the zbar method alone
 // with our barcode tool (resource 101) and with Debian's zbarimg in its place,
 // the QRCode method alone, and the scan run that combines them, per sample

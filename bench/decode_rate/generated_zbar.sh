@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Our barcode tool against Debian's zbarimg on a generated set: 40 QR images
 # (qrencode) in every format the tools read, each with one of eight changes
 # (JPEG quality 30, rotation, blur, colour ink, shrinking, noise, perspective,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Decode rate on a samples folder (default ../shared/qr-samples, with its
 # manifest.tsv): the zbar method alone with our barcode tool and with Debian's
 # zbarimg, the QRCode method alone and the scan run's combination, per sample

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Folder collection against `find`: builds a tree of 20,000 files in 2,000
 // folders over 4 levels, then times, in one run, `find TREE -type f` and
 // AddFolderTree into the image list of the real main window (offscreen),

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds the folder-collection benchmark and runs it once: AddFolderTree into
 # the main window's image list against `find TREE -type f` over the same
 # generated tree (20,000 files, 2,000 folders, 4 levels), with the event pumps

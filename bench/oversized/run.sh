@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Hostile small files (tests/decoders/oversized_corpus.py): per case the exit
 # status, wall time and peak memory of QRCode before (BASELINE, default
 # /work/baseline-program) and after (this tree), and of our barcode tool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Times the three exports of the results list (save as text, copy to the
 // clipboard, workbook) over a widget list of many rows, once with the event
 // pump the exports call before every cell and once with a pump that does

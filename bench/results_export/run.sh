@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Times save, copy and workbook export over 10,000 result rows (or $1 rows),
 # each with and without the per-cell event pump, in one run.
 # Usage: bench/results_export/run.sh [rows]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Time per call of starting /bin/true and waiting for its end: through
 // RunAndWait without and with a bar, and through a bare posix_spawn + waitpid.
 // The three are interleaved call by call so they share the machine's state.

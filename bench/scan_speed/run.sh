@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Scan speed: the window's scan run (quelmora-scan --per-image-tools) over 200
 # generated QR images against two shell loops without the program, in turns
 # in one run:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Times whole commands in turns: each round runs every command `runs` times,
 one after another, so that load on a shared machine falls on all alike. Prints
 per command the median over rounds of the mean wall time per run, the median

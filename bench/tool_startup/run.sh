@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Process time of each decoder tool on one small PNG (one QR code, 116 x 116
 # pixels): our barcode tool and QRCode, today's pair (Debian's zbarimg and the
 # QRCode in BASELINE, default /work/baseline-program), against /bin/true and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DecodeZbar over the QR sample set: how many results equal the expected
 // text, with the charset mend (the method itself) and without it (zbarimg's
 // own charset guess, turned into one line the same way), and whether any

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds the benchmarks into build-bench and prints DecodeZbar's decode rate on
 # the QR sample set, with and without the charset mend.
 # Usage: bench/zbar_rate/run.sh [samples folder]   (default ../shared/qr-samples)

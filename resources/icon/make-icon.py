@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Draws the application icon: a QR-like symbol (finder and timing patterns
 and a fixed pseudo-random fill) on a white tile. Run to regenerate
 quelmora.png (the window's icon), quelmora.svg and the menu's icons in

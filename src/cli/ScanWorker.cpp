@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quelmora-scan-worker: decodes images for quelmora-scan, many in one
 // process, with the decoding library; no Qt, so it starts in a few
 // milliseconds. Reads requests on standard input and answers on standard

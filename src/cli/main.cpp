@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quelmora-scan: Quelmora's QR decoding from the command line.
 
 #include "BatchScan.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The two decoders of a scan, as functions: what the barcode tool and the QR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 
 // The exit status of QRCode. The scan run only looks at Result.dec; these

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zbar's QR decoder opens three character-set converters (Shift_JIS, Big5,
 // Latin-1 to UTF-8) for every code it decodes, whether or not it converts
 // anything; with -Sqrcode.binary it never does. Opening one loads a glibc

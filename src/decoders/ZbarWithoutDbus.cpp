@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zbar's image scanner can announce every decoded symbol on the session bus.
 // We link zbar's static archive without libdbus (which would load systemd,
 // gcrypt and more at every start), switch that announcement off on every

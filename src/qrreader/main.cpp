@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // QRCode: reads the QR codes in one image and leaves their text in
 // "Result.dec" in the current folder, for the scan run of Quelmora.
 

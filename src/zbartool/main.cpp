@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The barcode tool a scan writes into its temporary folder and runs through
 // its script: zbar's own decoder on the scan's image loading, with zbarimg's
 // command line, output and exit statuses. It never talks to D-Bus and never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "Add Image File(s)" and "Save Results As Text" on the real window with its
 // real file dialogs: names typed into the dialog's name box and Return, as a
 // user does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two lists of the real window under real mouse events: what a drag
 // does to the image list's order, selection and scroll position, and what a
 // row shows of a long text.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes small image files that claim large or costly pictures, as hostile
 or broken files do, into the folder given. Deterministic: the same bytes on
 every run. Prints one line per file: name, then the exit status QRCode must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small files that claim large or costly pictures: each tool and the library
 // refuse each one (QRCode 3 or 4, the barcode tool 1) without a result.
 

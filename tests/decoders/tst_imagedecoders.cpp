@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The decoding library against the two tools built on it and against
 // Debian's zbarimg, image by image, and the tools' handling of failed writes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "FakeForm.h"
 #include "FileHelpers.h"
 #include "TestEnvironment.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """End-to-end tests of Quelmora on a real X display.
 
 Each scenario starts its own Xvfb (no window manager), copies the program

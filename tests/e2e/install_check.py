@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Installs Quelmora into a temporary prefix, uses it, and uninstalls it.
 
     install_check.py --build-dir BUILD [--cmake CMAKE]

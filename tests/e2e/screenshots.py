@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Takes the screenshots of the README: the program as a person sees it.
 
     screenshots.py --program-dir DIR --out DIR [--docs DOCS_DIR]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """A system-wide install used by an ordinary user.
 
     system_install_check.py --build-dir BUILD [--cmake CMAKE]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stands in for a file manager in the end-to-end tests: a small window that
 // starts dragging the files and folders named on its command line (as a
 // text/uri-list) as soon as the mouse is pressed on it. It prints the drop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "AppConfig.h"
 #include "AppError.h"
 #include "FormFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every shipped sample image decodes to the text of its manifest, with the
 // barcode tool as the program runs it, or with the program's own QR reader
 // for the samples the barcode tool cannot read.

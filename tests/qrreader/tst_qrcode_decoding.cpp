@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What QRCode decodes and how it leaves the text in Result.dec.
 
 #include "ReaderHarness.h"

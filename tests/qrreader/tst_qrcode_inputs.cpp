@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How QRCode treats its command line and inputs it cannot read.
 
 #include "ReaderHarness.h"

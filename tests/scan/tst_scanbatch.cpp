@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // quelmora-scan's batch engine as scripts use it: real decoders, real images
 // made here with qrencode and ImageMagick, real files, FIFOs and terminals.
 
