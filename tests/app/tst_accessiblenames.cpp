@@ -7,6 +7,7 @@
 #include "FormLoad.h"
 #include "MainWindow.h"
 #include "ProgramPaths.h"
+#include "ShownWindow.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -32,14 +33,7 @@ class TestAccessibleNames : public QObject
 private slots:
     void initTestCase() { SetProgramFolder(programFolder.path()); }
 
-    void init()
-    {
-        window = std::make_unique<MainWindow>(&ui);
-        FormLoadSteps steps = window->formLoadSteps();
-        RunFormLoad(steps);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
+    void init() { QVERIFY(ShowLoadedWindow(window, ui)); }
     void cleanup() { window.reset(); }
 
     void controlsAreNamed_data()

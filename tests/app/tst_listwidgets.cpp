@@ -8,6 +8,7 @@
 #include "ImageListWidget.h"
 #include "MainWindow.h"
 #include "ProgramPaths.h"
+#include "ShownWindow.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -58,14 +59,7 @@ class TestListWidgets : public QObject
 private slots:
     void initTestCase() { SetProgramFolder(programFolder.path()); }
 
-    void init()
-    {
-        window = std::make_unique<MainWindow>(&ui);
-        FormLoadSteps steps = window->formLoadSteps();
-        RunFormLoad(steps);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
+    void init() { QVERIFY(ShowLoadedWindow(window, ui)); }
     void cleanup() { window.reset(); }
 
     // Dragging /n/05 up over /n/04, which stands in the list's top row, with

@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "ProgramPaths.h"
 #include "QuelmoraVersion.h"
+#include "ShownWindow.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -51,12 +52,7 @@ private slots:
     void init()
     {
         ui.boxes.clear();
-        window = std::make_unique<MainWindow>(&ui);
-        FormLoadSteps steps = window->formLoadSteps();
-        RunFormLoad(steps);
-        window->centreOnScreen();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(ShowLoadedWindow(window, ui, true));
     }
     void cleanup() { window.reset(); }
 

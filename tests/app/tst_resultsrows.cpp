@@ -6,6 +6,7 @@
 #include "FormLoad.h"
 #include "MainWindow.h"
 #include "ProgramPaths.h"
+#include "ShownWindow.h"
 #include "TestEnvironment.h"
 
 #include <QSignalSpy>
@@ -23,14 +24,7 @@ class TestResultsRows : public QObject
 
 private slots:
     void initTestCase() { SetProgramFolder(programFolder.path()); }
-    void init()
-    {
-        window = std::make_unique<MainWindow>(&ui);
-        FormLoadSteps steps = window->formLoadSteps();
-        RunFormLoad(steps);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
+    void init() { QVERIFY(ShowLoadedWindow(window, ui)); }
     void cleanup() { window.reset(); }
 
     // A tree told of each row on its own lays the whole list out again for

@@ -11,6 +11,7 @@
 #include "MainWindow.h"
 #include "ProgramPaths.h"
 #include "QtUiServices.h"
+#include "ShownWindow.h"
 #include "TestEnvironment.h"
 
 #include <QAbstractButton>
@@ -59,15 +60,7 @@ private slots:
                 screenArea().height() < MainWindow::ClientHeight);
     }
 
-    void init()
-    {
-        window = std::make_unique<MainWindow>(&ui);
-        FormLoadSteps steps = window->formLoadSteps();
-        RunFormLoad(steps);
-        window->centreOnScreen();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    }
+    void init() { QVERIFY(ShowLoadedWindow(window, ui, true)); }
     void cleanup() { window.reset(); }
 
     void everyControlCanBeScrolledIntoView_data()
