@@ -250,8 +250,8 @@ void TestQrCodeDecoding::endsNormallyOnADamagedCode()
     QFETCH(QByteArray, text);
 
     QTemporaryDir dir;
-    const Run run = Decode(QStringLiteral(QUELMORA_SOURCE_DIR "/tests/qrreader/fixtures/") + fixture,
-                           dir.path());
+    const QString image = QStringLiteral(QUELMORA_SOURCE_DIR "/tests/qrreader/fixtures/") + fixture;
+    const Run run = Decode(image, dir.path());
     QVERIFY2(run.finished, "the reader did not end");
     // -1: ended by a signal. zxing-cpp's assertion message would be on stderr.
     QVERIFY2(run.exitCode == 0 || run.exitCode == 1, run.err.constData());
