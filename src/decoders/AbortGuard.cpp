@@ -7,6 +7,17 @@
 #include <dlfcn.h>
 #include <mutex>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUELMORA_LEAK_CHECKED 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define QUELMORA_LEAK_CHECKED 1
+#endif
+#ifdef QUELMORA_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace
 {
 
@@ -63,6 +74,27 @@ public:
     AbortHandlerInstalled& operator=(const AbortHandlerInstalled&) = delete;
 };
 
+// What the left frames allocated would be reported as leaked, and the leak
+// checker's exit status would hide the reader's own.
+class LeaksOfAttemptIgnored
+{
+public:
+    LeaksOfAttemptIgnored()
+    {
+#ifdef QUELMORA_LEAK_CHECKED
+        __lsan_disable();
+#endif
+    }
+    ~LeaksOfAttemptIgnored()
+    {
+#ifdef QUELMORA_LEAK_CHECKED
+        __lsan_enable();
+#endif
+    }
+    LeaksOfAttemptIgnored(const LeaksOfAttemptIgnored&) = delete;
+    LeaksOfAttemptIgnored& operator=(const LeaksOfAttemptIgnored&) = delete;
+};
+
 class LandingRestored
 {
 public:
@@ -75,6 +107,7 @@ public:
 bool RunAbortable(const std::function<void()>& attempt)
 {
     const AbortHandlerInstalled handler;
+    const LeaksOfAttemptIgnored leaks;
     const LandingRestored restored;
     sigjmp_buf here;
     // Saving the signal mask unblocks SIGABRT again when its handler leaves.
