@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "DecodeStages.h"
 
+#include "AbortGuard.h"
 #include "GridReader.h"
 #include "ImageVariants.h"
 
@@ -154,8 +155,17 @@ std::vector<FoundCode> Read(const GreyImage& grey, const Stage& stage, CodeKinds
 {
     const ZXing::ImageView view(grey.pixels.data(), grey.width, grey.height,
                                 ZXing::ImageFormat::Lum);
+    const ZXing::DecodeHints hints = HintsFor(stage, kinds);
+    ZXing::Results results;
+    if (!RunAbortable([&] { results = ZXing::ReadBarcodes(view, hints); })) {
+        // The assertions zxing-cpp 1.4 breaks on damaged images sit in its
+        // Micro QR search; a QR code on the same image is still read
+        // without it.
+        return kinds == CodeKinds::QrAndMicroQr ? Read(grey, stage, CodeKinds::QrOnly)
+                                                : std::vector<FoundCode>();
+    }
     std::vector<FoundCode> found;
-    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, HintsFor(stage, kinds))) {
+    for (const ZXing::Result& result : results) {
         // An empty code says nothing; the caller would take it for no result.
         if (!result.isValid() || result.text().empty())
             continue;

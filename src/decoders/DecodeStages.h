@@ -27,9 +27,9 @@ using StageFilter = std::function<bool(const std::string& name, bool spare)>;
 
 // Runs the attempts that `enabled` accepts until one finds a code.
 DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled);
-// Which codes zxing-cpp's reader looks for. Its Micro QR search can abort
-// the process on some pages of text (an assertion in zxing-cpp 1.4), so a
-// caller that can retry asks for fewer kinds.
+// Which codes zxing-cpp's reader looks for. Where its Micro QR search breaks
+// an assertion (zxing-cpp 1.4, on some damaged codes and pages of text), the
+// attempt looks for QR codes alone.
 enum class CodeKinds { QrAndMicroQr, QrOnly, MicroQrOnly };
 
 // The same on the grey copy of `image` the caller already made, so that

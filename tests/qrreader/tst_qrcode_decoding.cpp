@@ -25,6 +25,7 @@ private slots:
     void joinsSeveralCodesInReadingOrder_data();
     void joinsSeveralCodesInReadingOrder();
     void writesNoFileWhenNothingDecodes();
+    void endsNormallyOnADamagedCode_data();
     void endsNormallyOnADamagedCode();
     void replacesAStaleResultFile();
     void leavesAStaleResultFileAloneWhenNothingDecodes();
@@ -229,16 +230,37 @@ void TestQrCodeDecoding::writesNoFileWhenNothingDecodes()
     QCOMPARE(Entries(dir.path()), QStringList{QStringLiteral("gradient.png")});
 }
 
-// A damaged code whose redrawn symbol once aborted the reader inside zxing-cpp.
+void TestQrCodeDecoding::endsNormallyOnADamagedCode_data()
+{
+    QTest::addColumn<QString>("fixture");
+    // Null where any answer but a crash will do.
+    QTest::addColumn<QByteArray>("text");
+
+    // The grid reader's redrawn symbol once broke zxing-cpp's pure-image
+    // detector; the others break an assertion in its Micro QR search, the
+    // page next to a QR code that must still be read.
+    QTest::newRow("redrawn symbol") << "abort-repro.png" << QByteArray();
+    QTest::newRow("Micro QR search") << "abort-micro-search.pgm" << QByteArray();
+    QTest::newRow("Micro QR search on a page")
+        << "abort-micro-search-page.png" << QByteArray("INV-407095;22429.78 EUR");
+}
+
 void TestQrCodeDecoding::endsNormallyOnADamagedCode()
 {
+    QFETCH(QString, fixture);
+    QFETCH(QByteArray, text);
+
     QTemporaryDir dir;
-    const Run run =
-        Decode(QStringLiteral(QUELMORA_SOURCE_DIR "/tests/qrreader/fixtures/abort-repro.png"),
-               dir.path());
+    const QString image = QStringLiteral(QUELMORA_SOURCE_DIR "/tests/qrreader/fixtures/") + fixture;
+    const Run run = Decode(image, dir.path());
     QVERIFY2(run.finished, "the reader did not end");
-    // -1: ended by a signal.
+    // -1: ended by a signal. zxing-cpp's assertion message would be on stderr.
     QVERIFY2(run.exitCode == 0 || run.exitCode == 1, run.err.constData());
+    QCOMPARE(run.err, QByteArray());
+    if (!text.isNull()) {
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(ReadAll(dir.filePath(QStringLiteral("Result.dec"))), text);
+    }
 }
 
 void TestQrCodeDecoding::replacesAStaleResultFile()
