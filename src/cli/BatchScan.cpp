@@ -516,9 +516,10 @@ void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason, bo
     if (done(task.index))
         return;
     if (task.step == WorkerProtocol::QrFirst && crashed) {
-        // zxing-cpp's Micro QR search aborts on some pages of text; read
-        // without it, the image is no failure of ours. Only a second crash
-        // is reported.
+        // The decoders end the aborts zxing-cpp's Micro QR search is known
+        // for themselves; should another crash come from that search, the
+        // image is read once more without it. Only a second crash is
+        // reported.
         task.step = WorkerProtocol::QrFirstWithoutMicro;
         task.copied = false;
         m_retries.push_front(std::move(task));
