@@ -8,7 +8,6 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace
@@ -16,10 +15,7 @@ namespace
 
 using ZXing::Binarizer;
 
-struct Source {
-    const Bitmap& original;
-    const GreyImage& grey;
-};
+using Source = StageSource;
 
 struct Stage {
     const char* name;
@@ -30,6 +26,8 @@ struct Stage {
     bool spare = false;
     // Reads the variant its own way instead of through zxing's detector.
     std::vector<FoundCode> (*reader)(const GreyImage&) = nullptr;
+    // Runs only where the image shows a finder-like mark.
+    bool costly = false;
 };
 
 int ShortSide(const GreyImage& image)
@@ -37,26 +35,30 @@ int ShortSide(const GreyImage& image)
     return std::min(image.width, image.height);
 }
 
-// Small images gain from being enlarged: zxing's finder search needs a few
-// pixels per module; large ones from being shrunk, which evens out noise.
-constexpr int SmallImageSide = 600;
+// Large images gain from being shrunk, which evens out noise.
 constexpr int LargeImageSide = 1200;
 
 GreyImage Grey(const Source& s)
 {
-    return s.grey;
+    return s.grey();
 }
 
-// The own grid search works pixel by pixel; on a photo of many megapixels a
-// smaller copy keeps it quick and still gives modules a few pixels each.
-GreyImage AtMostPixels(const GreyImage& grey, double pixels)
+GreyImage IfSmall(const Source& s, double factor, bool smooth)
 {
-    const double have = double(grey.width) * grey.height;
-    return have > pixels ? Scaled(grey, std::sqrt(pixels / have), true) : grey;
+    return s.isSmall() ? Scaled(s.grey(), factor, smooth) : GreyImage();
 }
-GreyImage IfSmall(const GreyImage& grey, double factor, bool smooth)
+
+const GreyImage& Enlarged(const Source& s)
 {
-    return ShortSide(grey) < SmallImageSide ? Scaled(grey, factor, smooth) : GreyImage();
+    return s.enlarged();
+}
+const GreyImage& GridSized(const Source& s)
+{
+    return s.gridSized();
+}
+const GreyImage& GridSmoothed(const Source& s)
+{
+    return s.gridSmoothed();
 }
 
 // The attempts the reader makes, in order, each on a copy of the grey image.
@@ -67,51 +69,45 @@ const std::vector<Stage>& Stages()
 {
     static const std::vector<Stage> stages = {
         {"first", Grey},
-        {"inverted", [](const Source& s) { return Inverted(s.grey); }},
+        {"inverted", [](const Source& s) { return Inverted(s.grey()); }},
         {"global-histogram", Grey, Binarizer::GlobalHistogram},
-        {"upscale2-smooth", [](const Source& s) { return IfSmall(s.grey, 2, true); }},
-        {"upscale2-global", [](const Source& s) { return IfSmall(s.grey, 2, true); },
-         Binarizer::GlobalHistogram},
+        {"upscale2-smooth", Enlarged, Binarizer::LocalAverage, false, false, nullptr, true},
+        {"upscale2-global", Enlarged, Binarizer::GlobalHistogram, false, false, nullptr, true},
         // Halving averages away sensor noise of large photos.
         {"downscale",
          [](const Source& s) {
-             return ShortSide(s.grey) > LargeImageSide ? Scaled(s.grey, 0.5, true) : GreyImage();
+             return ShortSide(s.grey()) > LargeImageSide ? Scaled(s.grey(), 0.5, true)
+                                                         : GreyImage();
          }},
         // A light code on a transparent background vanishes when laid on white.
         {"alpha-on-black",
          [](const Source& s) {
-             return s.original.hasAlpha ? Inverted(ToLuminance(s.original, Backdrop::Black))
-                                        : GreyImage();
+             return s.original().hasAlpha ? Inverted(ToLuminance(s.original(), Backdrop::Black))
+                                          : GreyImage();
          }},
-        {"own-grid", [](const Source& s) { return AtMostPixels(s.grey, 3e6); },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
-        {"own-grid-smoothed",
-         [](const Source& s) { return GaussianBlurred(AtMostPixels(s.grey, 3e6), 1.0); },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
-        {"own-grid-sharpened",
-         [](const Source& s) { return UnsharpMasked(AtMostPixels(s.grey, 3e6), 5, 2.0); },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
-
+        {"own-grid", GridSized, Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
+        {"own-grid-smoothed", GridSmoothed, Binarizer::LocalAverage, false, false,
+         ReadThroughOwnGrid, true},
+        {"own-grid-sharpened", [](const Source& s) { return s.gridSharpened(); },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
         {"own-grid-bandpass",
-         [](const Source& s) {
-             return UnsharpMasked(GaussianBlurred(AtMostPixels(s.grey, 3e6), 1.0), 5, 2.0);
-         },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
-        {"blurred", [](const Source& s) { return Blurred(s.grey); }, Binarizer::LocalAverage, false,
-         true},
-        {"sharpened", [](const Source& s) { return Sharpened(s.grey); }, Binarizer::LocalAverage,
+         [](const Source& s) { return UnsharpMasked(s.gridSmoothed(), 5, 2.0); },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
+        {"blurred", [](const Source& s) { return Blurred(s.grey()); }, Binarizer::LocalAverage,
          false, true},
-        {"contrast-global", [](const Source& s) { return ContrastStretched(s.grey); },
+        {"sharpened", [](const Source& s) { return Sharpened(s.grey()); }, Binarizer::LocalAverage,
+         false, true},
+        {"contrast-global", [](const Source& s) { return ContrastStretched(s.grey()); },
          Binarizer::GlobalHistogram, false, true},
         {"fixed-threshold", Grey, Binarizer::FixedThreshold, false, true},
         {"pure", Grey, Binarizer::FixedThreshold, true, true},
-        {"upscale2", [](const Source& s) { return IfSmall(s.grey, 2, false); },
+        {"upscale2", [](const Source& s) { return IfSmall(s, 2, false); }, Binarizer::LocalAverage,
+         false, true},
+        {"upscale3-smooth", [](const Source& s) { return IfSmall(s, 3, true); },
          Binarizer::LocalAverage, false, true},
-        {"upscale3-smooth", [](const Source& s) { return IfSmall(s.grey, 3, true); },
-         Binarizer::LocalAverage, false, true},
-        {"blurred-global", [](const Source& s) { return Blurred(s.grey); },
+        {"blurred-global", [](const Source& s) { return Blurred(s.grey()); },
          Binarizer::GlobalHistogram, false, true},
-        {"contrast", [](const Source& s) { return ContrastStretched(s.grey); },
+        {"contrast", [](const Source& s) { return ContrastStretched(s.grey()); },
          Binarizer::LocalAverage, false, true},
     };
     return stages;
@@ -192,9 +188,16 @@ DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled)
 DecodeOutcome DecodeQrCodes(const Bitmap& image, const GreyImage& grey, const StageFilter& enabled,
                             CodeKinds kinds)
 {
-    const Source source{image, grey};
+    return DecodeQrCodes(StageSource(image, grey), enabled, kinds);
+}
+
+DecodeOutcome DecodeQrCodes(const StageSource& source, const StageFilter& enabled, CodeKinds kinds)
+{
+    const GreyImage& grey = source.grey();
     for (const Stage& stage : Stages()) {
         if (!enabled(stage.name, stage.spare))
+            continue;
+        if (stage.costly && !source.hasFinderMarks())
             continue;
         const GreyImage variant = stage.variant(source);
         if (variant.isNull())

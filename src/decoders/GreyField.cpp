@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 GreyField::GreyField(const GreyImage& grey) : m_grey(&grey)
 {
     const int w = width(), h = height();
-    m_integral.assign(std::size_t(w + 1) * (h + 1), 0);
+    // Only the first row and column need zeroing; the rest is written below.
+    m_integral.reset(new std::int64_t[std::size_t(w + 1) * (h + 1)]);
+    std::fill_n(m_integral.get(), w + 1, 0);
     for (int y = 0; y < h; ++y) {
+        m_integral[std::size_t(y + 1) * (w + 1)] = 0;
         const std::uint8_t* row = m_grey->row(y);
         std::int64_t rowSum = 0;
         for (int x = 0; x < w; ++x) {
@@ -51,10 +55,11 @@ double GreyField::localMean(PointF p, int radius) const
 
 int GreyField::otsuThreshold() const
 {
+    std::array<std::int64_t, 256> counts{};
+    for (std::uint8_t v : m_grey->pixels)
+        ++counts[v];
     std::array<double, 256> histogram{};
-    for (int y = 0; y < height(); ++y)
-        for (int x = 0; x < width(); ++x)
-            histogram[at(x, y)] += 1;
+    std::copy(counts.begin(), counts.end(), histogram.begin());
     const double total = double(width()) * height();
     double sumAll = 0;
     for (int v = 0; v < 256; ++v)
@@ -82,9 +87,9 @@ BitImage GlobalThreshold(const GreyField& field, int threshold)
 {
     BitImage out{field.width(), field.height(), {}};
     out.bits.resize(std::size_t(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.bits[std::size_t(y) * out.width + x] = field.at(x, y) <= threshold;
+    const std::vector<std::uint8_t>& pixels = field.grey().pixels;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        out.bits[i] = pixels[i] <= threshold;
     return out;
 }
 
@@ -92,9 +97,26 @@ BitImage LocalThreshold(const GreyField& field, int radius)
 {
     BitImage out{field.width(), field.height(), {}};
     out.bits.resize(std::size_t(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.bits[std::size_t(y) * out.width + x] =
-                field.at(x, y) + 2 < field.localMean(PointF(x + 0.5, y + 0.5), radius);
+    // Whole-number form of "darker than localMean() minus 2" for every pixel
+    // centre: the square's sum against (value + 2) times its area.
+    const int w = out.width, h = out.height;
+    std::vector<int> left(w), right(w);
+    for (int x = 0; x < w; ++x) {
+        left[x] = std::clamp(x - radius, 0, w);
+        right[x] = std::clamp(x + radius + 1, 0, w);
+    }
+    for (int y = 0; y < h; ++y) {
+        const int top = std::clamp(y - radius, 0, h), bottom = std::clamp(y + radius + 1, 0, h);
+        const std::int64_t* above = field.integralRow(top);
+        const std::int64_t* below = field.integralRow(bottom);
+        const std::uint8_t* row = field.grey().row(y);
+        std::uint8_t* dst = &out.bits[std::size_t(y) * w];
+        for (int x = 0; x < w; ++x) {
+            const std::int64_t sum =
+                below[right[x]] - above[right[x]] - below[left[x]] + above[left[x]];
+            const std::int64_t area = std::int64_t(right[x] - left[x]) * (bottom - top);
+            dst[x] = (row[x] + 2) * area < sum;
+        }
+    }
     return out;
 }

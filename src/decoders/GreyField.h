@@ -5,6 +5,7 @@
 #include "PixelImage.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // A grey image with the lookups the grid reader needs: values between pixel
@@ -24,9 +25,16 @@ public:
     // The global threshold that best splits the histogram in two (Otsu).
     int otsuThreshold() const;
 
+    const GreyImage& grey() const { return *m_grey; }
+    // Row y of the sums of all pixels above and left of each corner.
+    const std::int64_t* integralRow(int y) const
+    {
+        return m_integral.get() + std::size_t(y) * (width() + 1);
+    }
+
 private:
     const GreyImage* m_grey;
-    std::vector<std::int64_t> m_integral; // (width + 1) x (height + 1)
+    std::unique_ptr<std::int64_t[]> m_integral; // (width + 1) x (height + 1)
 };
 
 // One bit a pixel, dark = 1.

@@ -20,6 +20,18 @@ inline std::uint8_t Clamp(int value)
     return std::uint8_t(std::clamp(value, 0, 255));
 }
 
+// Clamp(lround(v)) without the library call: halves round up, as lround
+// does for the positive values that survive the clamp.
+inline std::uint8_t RoundedToByte(double v)
+{
+    if (!(v > 0))
+        return 0;
+    if (v >= 255)
+        return 255;
+    const int whole = int(v);
+    return std::uint8_t(whole + (v - whole >= 0.5 ? 1 : 0));
+}
+
 // 3x3 kernel 1-2-1 x 1-2-1, edges repeated.
 GreyImage Gaussian3(const GreyImage& grey)
 {
@@ -52,26 +64,35 @@ GreyImage Nearest(const GreyImage& grey, int w, int h)
     return out;
 }
 
-// Bilinear between pixel centres, edges repeated.
+// Bilinear between pixel centres, edges repeated. The column weights are
+// worked out once; the sums are as per pixel, so copies stay byte-identical.
 GreyImage Bilinear(const GreyImage& grey, int w, int h)
 {
     GreyImage out(w, h);
     const double sx = double(grey.width) / w, sy = double(grey.height) / h;
+    std::vector<int> left(w), right(w);
+    std::vector<double> share(w);
+    for (int x = 0; x < w; ++x) {
+        const double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, double(grey.width - 1));
+        left[x] = int(fx);
+        right[x] = std::min(left[x] + 1, grey.width - 1);
+        share[x] = fx - left[x];
+    }
+    std::vector<double> top(w), bottom(w);
     for (int y = 0; y < h; ++y) {
         const double fy = std::clamp((y + 0.5) * sy - 0.5, 0.0, double(grey.height - 1));
         const int y0 = int(fy), y1 = std::min(y0 + 1, grey.height - 1);
         const double ay = fy - y0;
         const std::uint8_t* r0 = grey.row(y0);
         const std::uint8_t* r1 = grey.row(y1);
-        std::uint8_t* dst = out.row(y);
         for (int x = 0; x < w; ++x) {
-            const double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, double(grey.width - 1));
-            const int x0 = int(fx), x1 = std::min(x0 + 1, grey.width - 1);
-            const double ax = fx - x0;
-            const double top = r0[x0] * (1 - ax) + r0[x1] * ax;
-            const double bottom = r1[x0] * (1 - ax) + r1[x1] * ax;
-            dst[x] = std::uint8_t(top * (1 - ay) + bottom * ay + 0.5);
+            const double ax = share[x];
+            top[x] = r0[left[x]] * (1 - ax) + r0[right[x]] * ax;
+            bottom[x] = r1[left[x]] * (1 - ax) + r1[right[x]] * ax;
         }
+        std::uint8_t* dst = out.row(y);
+        for (int x = 0; x < w; ++x)
+            dst[x] = std::uint8_t(top[x] * (1 - ay) + bottom[x] * ay + 0.5);
     }
     return out;
 }
@@ -81,48 +102,53 @@ GreyImage Bilinear(const GreyImage& grey, int w, int h)
 GreyImage AreaMean(const GreyImage& grey, int w, int h)
 {
     const double sx = double(grey.width) / w, sy = double(grey.height) / h;
-    // Per target column: the source columns and their weights.
-    struct Span {
-        int first = 0;
-        std::vector<double> weights;
+    // Per target column or row: the first source one and the weights of
+    // those it covers, all spans in one array.
+    struct Spans {
+        std::vector<int> first, offset;
+        std::vector<double> weights, total;
     };
     auto spans = [](int targetSize, int sourceSize, double scale) {
-        std::vector<Span> out(targetSize);
+        Spans out;
+        out.first.resize(targetSize);
+        out.offset.resize(targetSize + 1);
+        out.total.resize(targetSize);
         for (int t = 0; t < targetSize; ++t) {
             const double from = t * scale, to = std::min((t + 1) * scale, double(sourceSize));
-            Span& span = out[t];
-            span.first = int(from);
-            for (int s = span.first; s < sourceSize && s < to; ++s)
-                span.weights.push_back(std::min(to, s + 1.0) - std::max(from, double(s)));
+            out.first[t] = int(from);
+            out.offset[t] = int(out.weights.size());
+            double total = 0;
+            for (int s = out.first[t]; s < sourceSize && s < to; ++s) {
+                out.weights.push_back(std::min(to, s + 1.0) - std::max(from, double(s)));
+                total += out.weights.back();
+            }
+            out.total[t] = total;
         }
+        out.offset[targetSize] = int(out.weights.size());
         return out;
     };
-    const std::vector<Span> columns = spans(w, grey.width, sx);
-    const std::vector<Span> rows = spans(h, grey.height, sy);
+    const Spans columns = spans(w, grey.width, sx);
+    const Spans rows = spans(h, grey.height, sy);
     GreyImage out(w, h);
     std::vector<double> line(w);
     for (int y = 0; y < h; ++y) {
         std::fill(line.begin(), line.end(), 0.0);
-        double rowWeight = 0;
-        for (std::size_t k = 0; k < rows[y].weights.size(); ++k) {
-            const std::uint8_t* src = grey.row(rows[y].first + int(k));
-            const double wy = rows[y].weights[k];
-            rowWeight += wy;
+        for (int k = rows.offset[y]; k < rows.offset[y + 1]; ++k) {
+            const std::uint8_t* src = grey.row(rows.first[y] + (k - rows.offset[y]));
+            const double wy = rows.weights[k];
             for (int x = 0; x < w; ++x) {
                 double sum = 0;
-                const Span& c = columns[x];
-                for (std::size_t j = 0; j < c.weights.size(); ++j)
-                    sum += src[c.first + int(j)] * c.weights[j];
+                const std::uint8_t* from = src + columns.first[x];
+                const double* weight = &columns.weights[columns.offset[x]];
+                const int count = columns.offset[x + 1] - columns.offset[x];
+                for (int j = 0; j < count; ++j)
+                    sum += from[j] * weight[j];
                 line[x] += sum * wy;
             }
         }
         std::uint8_t* dst = out.row(y);
-        for (int x = 0; x < w; ++x) {
-            double columnWeight = 0;
-            for (double cw : columns[x].weights)
-                columnWeight += cw;
-            dst[x] = Clamp(int(line[x] / (rowWeight * columnWeight) + 0.5));
-        }
+        for (int x = 0; x < w; ++x)
+            dst[x] = Clamp(int(line[x] / (rows.total[y] * columns.total[x]) + 0.5));
     }
     return out;
 }
@@ -213,28 +239,43 @@ GreyImage GaussianBlurred(const GreyImage& grey, double sigma)
     for (double& k : kernel)
         k /= sum;
     const int w = grey.width, h = grey.height;
+    // Each row padded with its edge pixels, so the inner loops need no clamps;
+    // every sum adds its terms in kernel order, as the per-pixel form did.
+    std::vector<double> padded(std::size_t(w) + 2 * reach);
     std::vector<double> across(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = grey.row(y);
+        for (int x = -reach; x < w + reach; ++x)
+            padded[std::size_t(x + reach)] = row[std::clamp(x, 0, w - 1)];
+        double* dst = &across[std::size_t(y) * w];
         for (int x = 0; x < w; ++x) {
             double v = 0;
-            for (int i = -reach; i <= reach; ++i)
-                v += kernel[i + reach] * grey.at(std::clamp(x + i, 0, w - 1), y);
-            across[std::size_t(y) * w + x] = v;
+            for (int i = 0; i <= 2 * reach; ++i)
+                v += kernel[i] * padded[std::size_t(x + i)];
+            dst[x] = v;
         }
+    }
     GreyImage out(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            double v = 0;
-            for (int i = -reach; i <= reach; ++i)
-                v += kernel[i + reach] * across[std::size_t(std::clamp(y + i, 0, h - 1)) * w + x];
-            out.pixels[std::size_t(y) * w + x] = Clamp(int(std::lround(v)));
+    std::vector<double> column(w);
+    for (int y = 0; y < h; ++y) {
+        std::fill(column.begin(), column.end(), 0.0);
+        for (int i = -reach; i <= reach; ++i) {
+            const double k = kernel[i + reach];
+            const double* src = &across[std::size_t(std::clamp(y + i, 0, h - 1)) * w];
+            for (int x = 0; x < w; ++x)
+                column[x] += k * src[x];
         }
+        std::uint8_t* dst = out.row(y);
+        for (int x = 0; x < w; ++x)
+            dst[x] = RoundedToByte(column[x]);
+    }
     return out;
 }
 
 GreyImage BoxBlurred(const GreyImage& grey, int radius)
 {
-    // Running sums along rows then columns: the cost does not grow with the radius.
+    // Running sums along rows, then down the columns a whole row at a time:
+    // the cost does not grow with the radius and memory is read in order.
     const int w = grey.width, h = grey.height;
     std::vector<int> across(std::size_t(w) * h);
     for (int y = 0; y < h; ++y) {
@@ -249,14 +290,20 @@ GreyImage BoxBlurred(const GreyImage& grey, int radius)
     }
     GreyImage out(w, h);
     const int area = (2 * radius + 1) * (2 * radius + 1);
-    for (int x = 0; x < w; ++x) {
-        int sum = 0;
-        for (int i = -radius - 1; i < radius; ++i)
-            sum += across[std::size_t(std::clamp(i, 0, h - 1)) * w + x];
-        for (int y = 0; y < h; ++y) {
-            sum += across[std::size_t(std::min(y + radius, h - 1)) * w + x] -
-                   across[std::size_t(std::max(y - radius - 1, 0)) * w + x];
-            out.pixels[std::size_t(y) * w + x] = std::uint8_t((sum + area / 2) / area);
+    std::vector<int> sums(w, 0);
+    auto acrossRow = [&](int y) { return &across[std::size_t(std::clamp(y, 0, h - 1)) * w]; };
+    for (int i = -radius - 1; i < radius; ++i) {
+        const int* src = acrossRow(i);
+        for (int x = 0; x < w; ++x)
+            sums[x] += src[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        const int* in = acrossRow(y + radius);
+        const int* outgoing = acrossRow(y - radius - 1);
+        std::uint8_t* dst = out.row(y);
+        for (int x = 0; x < w; ++x) {
+            sums[x] += in[x] - outgoing[x];
+            dst[x] = std::uint8_t((sums[x] + area / 2) / area);
         }
     }
     return out;
@@ -268,6 +315,6 @@ GreyImage UnsharpMasked(const GreyImage& grey, int radius, double amount)
     GreyImage out(grey.width, grey.height);
     for (std::size_t i = 0; i < grey.pixels.size(); ++i)
         out.pixels[i] =
-            Clamp(int(std::lround(grey.pixels[i] + amount * (grey.pixels[i] - blurred.pixels[i]))));
+            RoundedToByte(grey.pixels[i] + amount * (grey.pixels[i] - blurred.pixels[i]));
     return out;
 }

@@ -45,25 +45,26 @@ std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& 
                         bool microQr, std::vector<FoundCode>& codes)
 {
     const GreyImage grey = ToLuminance(frame);
+    const StageSource source(frame, grey);
     for (const std::string& name : Attempts()) {
         std::vector<FoundCode> found;
         if (name == ZbarAttempt) {
-            if (!enabled(name, false))
+            // zbar places a QR code by its finder patterns too.
+            if (!enabled(name, false) || !source.hasFinderMarks())
                 continue;
             found = ZbarQrCodes(grey);
         } else if (name == MicroQrRead) {
             if (!microQr || !enabled(name, false))
                 continue;
-            found =
-                DecodeQrCodes(
-                    frame, grey, [&](const std::string& stage, bool) { return stage == PlainRead; },
-                    CodeKinds::MicroQrOnly)
-                    .codes;
+            found = DecodeQrCodes(
+                        source, [&](const std::string& stage, bool) { return stage == PlainRead; },
+                        CodeKinds::MicroQrOnly)
+                        .codes;
         } else {
             const CodeKinds kinds =
                 name == PlainRead || !microQr ? CodeKinds::QrOnly : CodeKinds::QrAndMicroQr;
             found = DecodeQrCodes(
-                        frame, grey,
+                        source,
                         [&](const std::string& stage, bool spare) {
                             return stage == name && enabled(stage, spare);
                         },
