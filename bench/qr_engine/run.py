@@ -63,7 +63,8 @@ def quelmora(scan, listing, work):
     with open(output, encoding="utf-8", errors="replace") as rows:
         next(rows)
         for row in rows:
-            path, status, _, text = row.rstrip("\n").split("\t", 3)
+            # path, status, decoder, text, data: the texts here need no escaping.
+            path, status, _, text = row.rstrip("\n").split("\t")[:4]
             if status == "decoded":
                 decoded[path] = text
     return seconds, decoded
