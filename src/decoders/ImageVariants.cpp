@@ -162,6 +162,15 @@ GreyImage ToLuminance(const Bitmap& image, Backdrop backdrop)
         out.pixels = image.pixels;
         return out;
     }
+    if (!image.hasAlpha) {
+        // Opaque: the blend below reduces to the luma itself.
+        const std::uint8_t* src = image.pixels.data();
+        for (std::uint8_t& v : out.pixels) {
+            v = Luma(src);
+            src += 4;
+        }
+        return out;
+    }
     const int base = backdrop == Backdrop::White ? 255 : 0;
     for (int y = 0; y < image.height; ++y) {
         const std::uint8_t* src = image.row(y);

@@ -171,6 +171,35 @@ private slots:
         }
     }
 
+    void luminanceMatchesTheBlend_data() { matchPlainDefinitions_data(); }
+
+    void luminanceMatchesTheBlend()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QRandomGenerator random(quint32(width * 7 + height));
+        Bitmap colour;
+        colour.width = width;
+        colour.height = height;
+        colour.pixels.resize(std::size_t(width) * height * 4);
+        for (std::uint8_t& v : colour.pixels)
+            v = std::uint8_t(random.bounded(256));
+        for (bool alpha : {false, true})
+            for (Backdrop backdrop : {Backdrop::White, Backdrop::Black}) {
+                colour.hasAlpha = alpha;
+                const GreyImage grey = ToLuminance(colour, backdrop);
+                int differing = 0;
+                for (std::size_t i = 0; i < grey.pixels.size(); ++i) {
+                    const std::uint8_t* p = &colour.pixels[4 * i];
+                    const int luma = (306 * p[0] + 601 * p[1] + 117 * p[2] + 0x200) >> 10;
+                    const int a = alpha ? p[3] : 255;
+                    const int base = backdrop == Backdrop::White ? 255 : 0;
+                    differing += grey.pixels[i] != (luma * a + base * (255 - a) + 127) / 255;
+                }
+                QCOMPARE(differing, 0);
+            }
+    }
+
     void localThresholdMatchesLocalMean_data() { matchPlainDefinitions_data(); }
 
     void localThresholdMatchesLocalMean()
