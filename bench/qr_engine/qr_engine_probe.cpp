@@ -43,10 +43,6 @@ double Median(std::vector<double> values)
 
 int Limit(const std::vector<std::string>& files, int threads)
 {
-    // Image buffers stay in the heap between images, as in quelmora-scan's
-    // workers: fresh pages zeroed on first touch would dominate the limit.
-    ::mallopt(M_MMAP_MAX, 0);
-    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
     std::atomic<size_t> next{0};
     std::atomic<int> decoded{0};
     const auto start = std::chrono::steady_clock::now();
@@ -152,6 +148,10 @@ int Each(const std::vector<std::string>& files)
 int main(int argc, char* argv[])
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    // Image buffers stay in the heap between images, as in quelmora-scan's
+    // workers: fresh pages zeroed on first touch would dominate the figures.
+    ::mallopt(M_MMAP_MAX, 0);
+    ::mallopt(M_TRIM_THRESHOLD, 512 << 20);
     std::vector<std::string> files;
     for (std::string line; std::getline(std::cin, line);)
         if (!line.empty())
