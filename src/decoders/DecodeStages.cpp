@@ -8,7 +8,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
-#include <optional>
+#include <cmath>
 
 namespace
 {
@@ -24,10 +24,13 @@ struct Stage {
     Binarizer binarizer = Binarizer::LocalAverage;
     bool pure = false;
     bool spare = false;
-    // Reads the variant its own way instead of through zxing's detector.
+    // Reads the variant its own way instead of through zxing's detector,
+    // and only where the variant shows a finder-like mark.
     std::vector<FoundCode> (*reader)(const GreyImage&) = nullptr;
-    // Runs only where the image shows a finder-like mark.
+    // Runs only where ShowsFinderMarks() finds a mark.
     bool costly = false;
+    // Its variant is one of those ShowsFinderMarks() looks at.
+    bool evidence = false;
 };
 
 int ShortSide(const GreyImage& image)
@@ -48,17 +51,27 @@ GreyImage IfSmall(const Source& s, double factor, bool smooth)
     return s.isSmall() ? Scaled(s.grey(), factor, smooth) : GreyImage();
 }
 
+// The copies several attempts start from, made once per image.
 const GreyImage& Enlarged(const Source& s)
 {
-    return s.enlarged();
+    return s.copy("enlarged", [](const Source& s) { return IfSmall(s, 2, true); });
 }
+
+// The own grid search works pixel by pixel; on a photo of many megapixels a
+// smaller copy keeps it quick and still gives modules a few pixels each.
 const GreyImage& GridSized(const Source& s)
 {
-    return s.gridSized();
+    return s.copy("grid", [](const Source& s) {
+        constexpr double most = 3e6;
+        const double have = double(s.grey().width) * s.grey().height;
+        return have > most ? Scaled(s.grey(), std::sqrt(most / have), true) : s.grey();
+    });
 }
+
 const GreyImage& GridSmoothed(const Source& s)
 {
-    return s.gridSmoothed();
+    return s.copy("grid-smoothed",
+                  [](const Source& s) { return GaussianBlurred(GridSized(s), 1.0); });
 }
 
 // The attempts the reader makes, in order, each on a copy of the grey image.
@@ -85,13 +98,16 @@ const std::vector<Stage>& Stages()
              return s.original().hasAlpha ? Inverted(ToLuminance(s.original(), Backdrop::Black))
                                           : GreyImage();
          }},
-        {"own-grid", GridSized, Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
+        // The grid search's own copies, plain, smoothed and sharpened, are
+        // where ShowsFinderMarks() looks.
+        {"own-grid", GridSized, Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true,
+         true},
         {"own-grid-smoothed", GridSmoothed, Binarizer::LocalAverage, false, false,
-         ReadThroughOwnGrid, true},
-        {"own-grid-sharpened", [](const Source& s) { return s.gridSharpened(); },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
+         ReadThroughOwnGrid, true, true},
+        {"own-grid-sharpened", [](const Source& s) { return UnsharpMasked(GridSized(s), 5, 2.0); },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true, true},
         {"own-grid-bandpass",
-         [](const Source& s) { return UnsharpMasked(s.gridSmoothed(), 5, 2.0); },
+         [](const Source& s) { return UnsharpMasked(GridSmoothed(s), 5, 2.0); },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
         {"blurred", [](const Source& s) { return Blurred(s.grey()); }, Binarizer::LocalAverage,
          false, true},
@@ -191,15 +207,28 @@ DecodeOutcome DecodeQrCodes(const Bitmap& image, const GreyImage& grey, const St
     return DecodeQrCodes(StageSource(image, grey), enabled, kinds);
 }
 
+bool ShowsFinderMarks(const StageSource& source)
+{
+    // In stage order, cheapest copy first: one mark anywhere is enough.
+    return std::any_of(Stages().begin(), Stages().end(), [&](const Stage& stage) {
+        return stage.evidence && source.showsFinderMarks(stage.name, stage.variant);
+    });
+}
+
 DecodeOutcome DecodeQrCodes(const StageSource& source, const StageFilter& enabled, CodeKinds kinds)
 {
     const GreyImage& grey = source.grey();
     for (const Stage& stage : Stages()) {
         if (!enabled(stage.name, stage.spare))
             continue;
-        if (stage.costly && !source.hasFinderMarks())
+        if (stage.costly && !ShowsFinderMarks(source))
             continue;
-        const GreyImage variant = stage.variant(source);
+        // The grid search has nothing to start from in a copy without marks.
+        if (stage.reader && !source.showsFinderMarks(stage.name, stage.variant))
+            continue;
+        GreyImage made;
+        const GreyImage& variant =
+            stage.reader ? source.copy(stage.name, stage.variant) : (made = stage.variant(source));
         if (variant.isNull())
             continue;
         std::vector<FoundCode> codes =

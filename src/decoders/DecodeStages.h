@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,12 +33,14 @@ DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled);
 // attempt looks for QR codes alone.
 enum class CodeKinds { QrAndMicroQr, QrOnly, MicroQrOnly };
 
-// The image the attempts start from, with the copies of it that several
-// attempts share (an enlarged or smoothed one), each made when first asked
-// for. Holds references: the image and its grey copy must outlive it.
+// The image the attempts start from, with the copies of it that attempts
+// make (enlarged, smoothed, sharpened), each made once, when first asked for.
+// Holds references: the image and its grey copy must outlive it.
 class StageSource
 {
 public:
+    using Maker = std::function<GreyImage(const StageSource&)>;
+
     StageSource(const Bitmap& original, const GreyImage& grey);
 
     const Bitmap& original() const { return m_original; }
@@ -47,29 +48,26 @@ public:
     // Under 600 pixels on its short side: zxing's finder search needs a few
     // pixels per module, so enlarged copies are worth reading.
     bool isSmall() const;
-    // Twice the size, smoothly, when the image is small (else empty).
-    const GreyImage& enlarged() const;
-    // At most about 3 megapixels: the grid search works pixel by pixel.
-    const GreyImage& gridSized() const;
-    // That copy smoothed (Gaussian, sigma 1 pixel), which evens out noise,
-    // and sharpened (unsharp mask), which brings back blurred edges.
-    const GreyImage& gridSmoothed() const;
-    const GreyImage& gridSharpened() const;
-    // Whether anything in the image has the profile of a finder pattern
-    // (dark-light-dark-light-dark at 1:1:3:1:1, across and down), plainly,
-    // smoothed or sharpened. Without one neither our grid search nor zbar can place
-    // a code, and zxing finds none the cheap attempts missed on the measured
-    // sets: the costly attempts are skipped.
-    bool hasFinderMarks() const;
+    // The copy `make` makes, kept under `key` for the attempts that share it.
+    const GreyImage& copy(const std::string& key, const Maker& make) const;
+    // Whether that copy shows anything with the profile of a finder pattern
+    // (dark-light-dark-light-dark at 1:1:3:1:1, across and down) in either
+    // binarization the grid search uses.
+    bool showsFinderMarks(const std::string& key, const Maker& make) const;
 
 private:
-    const GreyImage& shared(const char* key, const std::function<GreyImage()>& make) const;
-
     const Bitmap& m_original;
     const GreyImage& m_grey;
     mutable std::map<std::string, GreyImage> m_copies;
-    mutable std::optional<bool> m_finderMarks;
+    mutable std::map<std::string, bool> m_marks;
 };
+
+// Whether any copy the grid search starts from shows a finder-like mark.
+// Without one neither the grid search nor zbar can place a code, and on the
+// measured sets zxing's costly reads found none the quick ones missed: those
+// attempts are skipped, so an image without a code costs little more than
+// the quick reads.
+bool ShowsFinderMarks(const StageSource& source);
 
 // The same on the grey copy of `image` the caller already made, so that
 // attempts outside this list share it.

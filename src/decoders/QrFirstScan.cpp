@@ -50,7 +50,7 @@ std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& 
         std::vector<FoundCode> found;
         if (name == ZbarAttempt) {
             // zbar places a QR code by its finder patterns too.
-            if (!enabled(name, false) || !source.hasFinderMarks())
+            if (!enabled(name, false) || !ShowsFinderMarks(source))
                 continue;
             found = ZbarQrCodes(grey);
         } else if (name == MicroQrRead) {

@@ -3,20 +3,19 @@
 
 #include "FinderPatterns.h"
 #include "GreyField.h"
-#include "ImageVariants.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
 
 constexpr int SmallImageSide = 600;
-constexpr double GridPixels = 3e6;
 
 // Looks for marks as the grid search does, in the two binarizations it uses.
 bool HasFinderMarks(const GreyImage& grey)
 {
+    if (grey.isNull())
+        return false;
     const GreyField field(grey);
     std::vector<FinderCandidate> found;
     FindFinderCandidates(GlobalThreshold(field, field.otsuThreshold()), found);
@@ -34,48 +33,23 @@ StageSource::StageSource(const Bitmap& original, const GreyImage& grey)
 {
 }
 
-const GreyImage& StageSource::shared(const char* key, const std::function<GreyImage()>& make) const
-{
-    auto it = m_copies.find(key);
-    if (it == m_copies.end())
-        it = m_copies.emplace(key, make()).first;
-    return it->second;
-}
-
 bool StageSource::isSmall() const
 {
     return std::min(m_grey.width, m_grey.height) < SmallImageSide;
 }
 
-const GreyImage& StageSource::enlarged() const
+const GreyImage& StageSource::copy(const std::string& key, const Maker& make) const
 {
-    return shared("enlarged", [&] { return isSmall() ? Scaled(m_grey, 2, true) : GreyImage(); });
+    auto it = m_copies.find(key);
+    if (it == m_copies.end())
+        it = m_copies.emplace(key, make(*this)).first;
+    return it->second;
 }
 
-const GreyImage& StageSource::gridSized() const
+bool StageSource::showsFinderMarks(const std::string& key, const Maker& make) const
 {
-    return shared("grid", [&] {
-        const double pixels = double(m_grey.width) * m_grey.height;
-        return pixels > GridPixels ? Scaled(m_grey, std::sqrt(GridPixels / pixels), true) : m_grey;
-    });
-}
-
-const GreyImage& StageSource::gridSmoothed() const
-{
-    return shared("grid-smoothed", [&] { return GaussianBlurred(gridSized(), 1.0); });
-}
-
-const GreyImage& StageSource::gridSharpened() const
-{
-    return shared("grid-sharpened", [&] { return UnsharpMasked(gridSized(), 5, 2.0); });
-}
-
-bool StageSource::hasFinderMarks() const
-{
-    if (!m_finderMarks) {
-        // Cheapest copy first: one mark anywhere is enough.
-        m_finderMarks = HasFinderMarks(gridSized()) || HasFinderMarks(gridSmoothed()) ||
-                        HasFinderMarks(gridSharpened());
-    }
-    return *m_finderMarks;
+    auto it = m_marks.find(key);
+    if (it == m_marks.end())
+        it = m_marks.emplace(key, HasFinderMarks(copy(key, make))).first;
+    return it->second;
 }

@@ -46,7 +46,7 @@ private slots:
             LoadImageFile(fixture.toStdString(), Frames::First, Orientation::AsShown);
         QCOMPARE(loaded.status, ExitDecoded);
         const GreyImage grey = ToLuminance(loaded.frames.front());
-        QVERIFY(StageSource(loaded.frames.front(), grey).hasFinderMarks());
+        QVERIFY(ShowsFinderMarks(StageSource(loaded.frames.front(), grey)));
     }
 
     void plainShapesShowNone_data()
@@ -68,10 +68,7 @@ private slots:
         bitmap.channels = 1;
         bitmap.pixels = grey.pixels;
         const StageSource source(bitmap, grey);
-        QVERIFY(!source.hasFinderMarks());
-        // The copies the attempts share stay as large as the image.
-        QCOMPARE(source.gridSmoothed().width, side);
-        QCOMPARE(source.enlarged().width, 2 * side);
+        QVERIFY(!ShowsFinderMarks(source));
     }
 };
 
