@@ -64,18 +64,29 @@ bool ReadRequest(std::string& buffer, std::string& payload)
 
 void LimitProcessorTimeFromNow(int seconds)
 {
+    // The hard limit does not change; the soft one only when the processor
+    // time used reaches another second, so most images need one system call.
+    static rlim_t hard = [] {
+        struct rlimit limit {
+        };
+        ::getrlimit(RLIMIT_CPU, &limit);
+        return limit.rlim_max;
+    }();
+    static rlim_t set = 0;
     struct rusage usage {
     };
     ::getrusage(RUSAGE_SELF, &usage);
-    struct rlimit limit {
-    };
-    ::getrlimit(RLIMIT_CPU, &limit);
     const rlim_t used = rlim_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
     rlim_t soft = used + rlim_t(seconds) + 1;
-    if (limit.rlim_max != RLIM_INFINITY && soft > limit.rlim_max)
-        soft = limit.rlim_max;
-    limit.rlim_cur = soft;
-    ::setrlimit(RLIMIT_CPU, &limit);
+    if (hard != RLIM_INFINITY && soft > hard)
+        soft = hard;
+    if (soft == set)
+        return;
+    const struct rlimit limit {
+        soft, hard
+    };
+    if (::setrlimit(RLIMIT_CPU, &limit) == 0)
+        set = soft;
 }
 
 void SetWorkerLimits()

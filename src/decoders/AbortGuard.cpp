@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <mutex>
+#include <pthread.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -50,30 +51,6 @@ void OnAbort(int signal, siginfo_t* info, void* context)
     }
 }
 
-class AbortHandlerInstalled
-{
-public:
-    AbortHandlerInstalled()
-    {
-        const std::lock_guard<std::mutex> lock(handlerLock);
-        if (attemptsRunning++ > 0)
-            return;
-        struct sigaction ours = {};
-        ours.sa_sigaction = OnAbort;
-        ours.sa_flags = SA_SIGINFO;
-        sigemptyset(&ours.sa_mask);
-        sigaction(SIGABRT, &ours, &abortActionBefore);
-    }
-    ~AbortHandlerInstalled()
-    {
-        const std::lock_guard<std::mutex> lock(handlerLock);
-        if (--attemptsRunning == 0)
-            sigaction(SIGABRT, &abortActionBefore, nullptr);
-    }
-    AbortHandlerInstalled(const AbortHandlerInstalled&) = delete;
-    AbortHandlerInstalled& operator=(const AbortHandlerInstalled&) = delete;
-};
-
 // What the left frames allocated would be reported as leaked, and the leak
 // checker's exit status would hide the reader's own.
 class LeaksOfAttemptIgnored
@@ -104,15 +81,40 @@ public:
 
 } // namespace
 
+AbortableAttempts::AbortableAttempts()
+{
+    const std::lock_guard<std::mutex> lock(handlerLock);
+    if (attemptsRunning++ > 0)
+        return;
+    struct sigaction ours = {};
+    ours.sa_sigaction = OnAbort;
+    ours.sa_flags = SA_SIGINFO;
+    sigemptyset(&ours.sa_mask);
+    sigaction(SIGABRT, &ours, &abortActionBefore);
+}
+
+AbortableAttempts::~AbortableAttempts()
+{
+    const std::lock_guard<std::mutex> lock(handlerLock);
+    if (--attemptsRunning == 0)
+        sigaction(SIGABRT, &abortActionBefore, nullptr);
+}
+
 bool RunAbortable(const std::function<void()>& attempt)
 {
-    const AbortHandlerInstalled handler;
+    const AbortableAttempts handler;
     const LeaksOfAttemptIgnored leaks;
     const LandingRestored restored;
     sigjmp_buf here;
-    // Saving the signal mask unblocks SIGABRT again when its handler leaves.
-    if (sigsetjmp(here, 1) != 0)
+    // The signal mask is not saved (a system call per attempt): leaving the
+    // handler left only SIGABRT blocked, which is undone here.
+    if (sigsetjmp(here, 0) != 0) {
+        sigset_t abortSignal;
+        sigemptyset(&abortSignal);
+        sigaddset(&abortSignal, SIGABRT);
+        pthread_sigmask(SIG_UNBLOCK, &abortSignal, nullptr);
         return false;
+    }
     landing = &here;
     attempt();
     return true;

@@ -13,3 +13,15 @@
 // such as zxing-cpp's readers; the memory is the price of one bad image.
 // The failed assertion prints nothing. Safe to call from several threads.
 bool RunAbortable(const std::function<void()>& attempt);
+
+// Keeps the SIGABRT handler RunAbortable needs installed for the scope's
+// life, so that many attempts in a row (one image's) install it once instead
+// of each. Outside attempts an abort() still does what it did without it.
+class AbortableAttempts
+{
+public:
+    AbortableAttempts();
+    ~AbortableAttempts();
+    AbortableAttempts(const AbortableAttempts&) = delete;
+    AbortableAttempts& operator=(const AbortableAttempts&) = delete;
+};

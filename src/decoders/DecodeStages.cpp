@@ -217,6 +217,7 @@ bool ShowsFinderMarks(const StageSource& source)
 
 DecodeOutcome DecodeQrCodes(const StageSource& source, const StageFilter& enabled, CodeKinds kinds)
 {
+    const AbortableAttempts attempts;
     const GreyImage& grey = source.grey();
     for (const Stage& stage : Stages()) {
         if (!enabled(stage.name, stage.spare))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ImageDecoders.h"
 
+#include "AbortGuard.h"
 #include "DecodeStages.h"
 #include "ImageFile.h"
 #include "ImageVariants.h"
@@ -46,6 +47,7 @@ std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& 
 {
     const GreyImage grey = ToLuminance(frame);
     const StageSource source(frame, grey);
+    const AbortableAttempts attempts;
     for (const std::string& name : Attempts()) {
         std::vector<FoundCode> found;
         if (name == ZbarAttempt) {
