@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -27,6 +28,22 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
 }
 
 void Quiet(png_structp, png_const_charp) {}
+
+// The palette's greys by index when every entry is a grey; indices past its
+// end read as black, as libpng's own expansion reads them.
+bool GreysOf(png_structp png, png_infop info, std::array<std::uint8_t, 256>& greys)
+{
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (!png_get_PLTE(png, info, &palette, &count) || count > 256)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (palette[i].red != palette[i].green || palette[i].red != palette[i].blue)
+            return false;
+        greys[std::size_t(i)] = palette[i].red;
+    }
+    return true;
+}
 
 // Back to the jump point, without the message libpng would print.
 void Fail(png_structp png, png_const_charp)
@@ -73,9 +90,18 @@ LoadedImage DecodePng(FileBytes file)
     const int colorType = png_get_color_type(png, info);
     const bool alpha =
         (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    const bool grey = !(colorType & PNG_COLOR_MASK_COLOR) && !alpha;
+    // A palette of greys only (what QR encoders write) is read as indices and
+    // mapped to its greys: the same values as through full colour, at a
+    // quarter of the memory and without the conversion back to grey.
+    std::array<std::uint8_t, 256> greys{};
+    const bool greyPalette =
+        colorType == PNG_COLOR_TYPE_PALETTE && !alpha && GreysOf(png, info, greys);
+    const bool grey = (!(colorType & PNG_COLOR_MASK_COLOR) && !alpha) || greyPalette;
     // Stored values as they are, no gamma: as the other image readers do.
-    png_set_expand(png);
+    if (greyPalette)
+        png_set_packing(png);
+    else
+        png_set_expand(png);
     png_set_scale_16(png);
     if (!grey) {
         png_set_gray_to_rgb(png);
@@ -108,6 +134,9 @@ LoadedImage DecodePng(FileBytes file)
         (*rows)[y] = out + std::size_t(y) * stride;
     png_read_image(png, rows->data());
     png_destroy_read_struct(&png, &info, nullptr);
+    if (greyPalette)
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = greys[out[i]];
     if (*spare)
         bitmap.pixels.assign(out, out + size);
     delete rows;

@@ -7,6 +7,8 @@
 #include "ImageFile.h"
 #include "ToolRuns.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,6 +132,8 @@ private slots:
     void anyMapPixels_data();
     void anyMapPixels();
     void tiledGreyAlphaTiffReadsItsEdgeTiles();
+    void palettePngsKeepTheirValues_data();
+    void palettePngsKeepTheirValues();
 };
 
 void TestImageLoaders::initTestCase()
@@ -425,6 +429,56 @@ void TestImageLoaders::tiledGreyAlphaTiffReadsItsEdgeTiles()
                                      .arg(y)
                                      .arg(p[0])
                                      .arg(grey)));
+        }
+}
+
+void TestImageLoaders::palettePngsKeepTheirValues_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<QVector<QRgb>>("palette");
+    QTest::addColumn<int>("channels");
+    QTest::newRow("two greys, one bit")
+        << QImage::Format_Mono << QVector<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)} << 1;
+    QVector<QRgb> greys;
+    for (int i = 0; i < 200; ++i)
+        greys.append(qRgb(255 - i, 255 - i, 255 - i));
+    QTest::newRow("many greys") << QImage::Format_Indexed8 << greys << 1;
+    QTest::newRow("a colour among greys")
+        << QImage::Format_Indexed8
+        << QVector<QRgb>{qRgb(0, 0, 0), qRgb(200, 30, 30), qRgb(255, 255, 255)} << 4;
+    QTest::newRow("a transparent grey")
+        << QImage::Format_Indexed8
+        << QVector<QRgb>{qRgba(0, 0, 0, 255), qRgba(128, 128, 128, 0), qRgb(255, 255, 255)} << 4;
+}
+
+void TestImageLoaders::palettePngsKeepTheirValues()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(QVector<QRgb>, palette);
+    QFETCH(int, channels);
+    QImage image(37, 11, format);
+    image.setColorTable(palette);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, uint((x * 7 + y * 3) % palette.size()));
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+
+    const LoadedImage loaded = Load(png);
+    QCOMPARE(int(loaded.status), int(ExitDecoded));
+    const Bitmap& bitmap = loaded.frames.front();
+    QCOMPARE(bitmap.channels, channels);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb want = image.pixel(x, y);
+            const std::uint8_t* got = bitmap.row(y) + x * channels;
+            if (channels == 1) {
+                QCOMPARE(int(got[0]), qRed(want));
+            } else {
+                QCOMPARE(QColor::fromRgba(qRgba(got[0], got[1], got[2], got[3])),
+                         QColor::fromRgba(want));
+            }
         }
 }
 
