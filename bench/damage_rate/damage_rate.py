@@ -72,7 +72,8 @@ def run_qrcode(program, image, stages=None):
             err.seek(0)
             report = err.read().decode(errors="replace")
         result = os.path.join(cwd, "Result.dec")
-        text = open(result, encoding="utf-8", errors="replace").read() if os.path.exists(
+        # newline="": a CR LF in the text is part of it.
+        text = open(result, encoding="utf-8", errors="replace", newline="").read() if os.path.exists(
             result) else None
     stage = re.search(r"stage=(\S+)", report)
     return {"text": text, "status": os.waitstatus_to_exitcode(status),
@@ -110,7 +111,8 @@ def run_peer(peer, images, jobs):
                           capture_output=True, text=True, encoding="utf-8", errors="replace")
     if done.returncode != 0:
         sys.exit(f"{peer} failed ({done.returncode}): {done.stderr.strip()}")
-    texts = [line.rsplit("\t", 1)[1] for line in done.stdout.splitlines()]
+    # Only LF ends a line: a text may hold other line breaks unescaped.
+    texts = [line.rsplit("\t", 1)[1] for line in done.stdout.split("\n")[:-1]]
     if len(texts) != len(images):
         sys.exit(f"{peer} answered {len(texts)} lines for {len(images)} images")
     return {image: {"text": unescape(text) if text else None, "status": 0, "stage": "-",
@@ -169,7 +171,8 @@ def main():
             good = sum(results[(name, im)]["text"] == text for im, _, text in images)
             bad = sum(results[(name, im)]["text"] not in (None, text) for im, _, text in images)
             cell = f"{good}/{len(images)}" + (f" ({bad} wrong)" if bad else "")
-            line += f"{cell:>16}"
+            # A space at least: a long cell (wrong texts) must not run into the last.
+            line += f" {cell:>15}"
         print(line)
 
     for name, _ in readers:

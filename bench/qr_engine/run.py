@@ -100,7 +100,8 @@ def zxing_wasm(listing):
     if result.returncode != 0:
         sys.exit(f"zxing-wasm failed: {result.stderr.decode(errors='replace').strip()}")
     decoded = {}
-    for line in result.stdout.decode(errors="replace").splitlines():
+    # Only LF ends a line: a text may hold other line breaks unescaped.
+    for line in result.stdout.decode(errors="replace").split("\n"):
         path, _, text = line.rpartition("\t")
         if text:
             decoded[path] = text
