@@ -2,13 +2,13 @@
 # SPDX-License-Identifier: Apache-2.0
 """Codes under rising Gaussian and impulse noise, and how many each reader reads.
 
-Makes a seeded set with make_set.py's codes (module 4-8 px, a slight blur as
-in its noise kind), one kind per noise level (gauss-A, impulse-A: A is
+Makes a seeded set with make_set.py's codes (modules of --modules px, 4-8 by
+default, and a slight blur as in its noise kind), one kind per noise level (gauss-A, impulse-A: A is
 ImageMagick's -attenuate for +noise), then runs damage_rate.py on it, so the
 per-kind table is a table per level. Every option after the set's own goes to
 damage_rate.py (--qrcode NAME=PATH, --peer zxing-wasm, --peer wechat, ...).
 
-Usage: noise_sweep.py OUTPUT-FOLDER [--seed N] [--per-level N]
+Usage: noise_sweep.py OUTPUT-FOLDER [--seed N] [--per-level N] [--modules 4-8]
        --qrcode now=build/program/QRCode [--peer zxing-wasm] [--peer wechat]
 """
 
@@ -23,11 +23,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from make_set import convert, encode, escape, random_text  # noqa: E402
 
-LEVELS = [("gauss", a) for a in (3.0, 4.0, 5.0, 6.0, 7.0, 8.0)] + \
-         [("impulse", a) for a in (1.0, 1.5, 2.0, 2.5, 3.0, 3.5)]
+LEVELS = [("gauss", a) for a in (3.0, 4.0, 6.0, 8.0, 10.0, 12.0, 14.0)] + \
+         [("impulse", a) for a in (1.0, 2.0, 3.0, 4.0, 5.0, 6.0)]
 
 
-def make(folder, seed, per_level):
+def make(folder, seed, per_level, modules):
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(seed)
     rows = []
@@ -37,7 +37,7 @@ def make(folder, seed, per_level):
             kind = f"{noise}-{amount:g}"
             for i in range(per_level):
                 text = random_text(rng)
-                module = rng.randint(4, 8)
+                module = rng.randint(*modules)
                 encode(text, module, rng.choice("LMQH"), 4, base)
                 name = f"{kind}-{i:03}.png"
                 convert(base, ["-blur", "0x0.5", "-attenuate", f"{amount}", "+noise",
@@ -55,8 +55,10 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--per-level", type=int, default=16)
+    parser.add_argument("--modules", default="4-8", help="module sizes in px, LOW-HIGH")
     args, readers = parser.parse_known_args()
-    make(args.folder, args.seed, args.per_level)
+    low, _, high = args.modules.partition("-")
+    make(args.folder, args.seed, args.per_level, (int(low), int(high or low)))
     sys.exit(subprocess.run([sys.executable, os.path.join(HERE, "damage_rate.py"), args.folder] +
                             readers).returncode)
 
