@@ -48,6 +48,12 @@ def generate(data, kind, count, none):
     return listed(folder), listed(empty)
 
 
+def with_right(decoded, files):
+    expected = dict(files)
+    right = sum(1 for p, t in decoded.items() if expected.get(p) == t)
+    return f"{len(decoded)} ({right} right)"
+
+
 def write_list(path, files):
     with open(path, "w") as out:
         out.writelines(f + "\n" for f, _ in files)
@@ -66,7 +72,8 @@ def quelmora(scan, listing, work):
     with open(output, encoding="utf-8", errors="replace") as rows:
         next(rows)
         for row in rows:
-            path, status, _, text = row.rstrip("\n").split("\t", 3)
+            # path, status, decoder, text, then any columns added later
+            path, status, _, text = row.rstrip("\n").split("\t")[:4]
             if status == "decoded":
                 decoded[path] = text
     return seconds, decoded
@@ -161,15 +168,13 @@ def main():
             for peer in order:
                 if peer == "quelmora-scan":
                     seconds, decoded = quelmora(scan, listing, work)
-                    expected = dict(files)
-                    right = sum(1 for p, t in decoded.items() if expected.get(p) == t)
-                    counts[(label, peer)] = f"{len(decoded)} ({right} right)"
+                    counts[(label, peer)] = with_right(decoded, files)
                 elif peer == "ZXingReader":
                     seconds, decoded = zxing_reader(listing)
                     counts[(label, peer)] = str(len(decoded))
                 elif peer == "zxing-wasm":
                     seconds, decoded = zxing_wasm(listing)
-                    counts[(label, peer)] = str(len(decoded))
+                    counts[(label, peer)] = with_right(decoded, files)
                 else:
                     seconds, found = limit(probe, listing)
                     counts[(label, peer)] = str(found)
@@ -189,7 +194,7 @@ def main():
               f"{m['ZXingReader']:7.2f}s {counts[(label, 'ZXingReader')]:>7} "
               f"{m['limit']:7.2f}s {m['quelmora-scan'] / m['ZXingReader']:7.2f} "
               f"{m['quelmora-scan'] / m['limit']:9.2f}" +
-              (f" {m['zxing-wasm']:7.2f}s {counts[(label, 'zxing-wasm')]:>7} "
+              (f" {m['zxing-wasm']:7.2f}s {counts[(label, 'zxing-wasm')]:>13} "
                f"{m['quelmora-scan'] / m['zxing-wasm']:7.2f}" if wasm else ""))
     print("(counts: images decoded; the limit's: images where one ReadBarcodes found a code)")
 
