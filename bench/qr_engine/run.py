@@ -6,7 +6,9 @@ in-process limit (our loaders plus one zxing-cpp ReadBarcodes per image, on
 every core), on seeded workloads: 2,000 small PNGs (every 10th light on dark),
 scanned A4 pages, 4000x3000 phone photos; and on each of them mixed half and
 half with images that hold no code. Rounds are interleaved; medians, ratios,
-decoded counts, the load average. Then the engine's attempts on each
+decoded counts, the load average. When bench/peers/install.sh has installed
+npm zxing-wasm (zxing-cpp 3.x), also a column for it on 8 threads, its
+images decoded by sharp in the same process. Then the engine's attempts on each
 workload, one thread: which attempt decided, and the cost of an image without
 a code against one with.
 Targets: quelmora-scan <= 1.0x ZXingReader's time with at least as many
@@ -17,6 +19,7 @@ import argparse
 import os
 import statistics
 import subprocess
+import shutil
 import sys
 import time
 
@@ -45,6 +48,12 @@ def generate(data, kind, count, none):
     return listed(folder), listed(empty)
 
 
+def with_right(decoded, files):
+    expected = dict(files)
+    right = sum(1 for p, t in decoded.items() if expected.get(p) == t)
+    return f"{len(decoded)} ({right} right)"
+
+
 def write_list(path, files):
     with open(path, "w") as out:
         out.writelines(f + "\n" for f, _ in files)
@@ -63,7 +72,7 @@ def quelmora(scan, listing, work):
     with open(output, encoding="utf-8", errors="replace") as rows:
         next(rows)
         for row in rows:
-            # path, status, decoder, text, data: the texts here need no escaping.
+            # path, status, decoder, text, then any columns added later
             path, status, _, text = row.rstrip("\n").split("\t")[:4]
             if status == "decoded":
                 decoded[path] = text
@@ -78,6 +87,31 @@ def zxing_reader(listing):
         path, _, rest = line.partition(" ")
         if rest.startswith("QRCode ") or rest.startswith("MicroQRCode "):
             decoded.setdefault(path, rest.split(" ", 1)[1].strip('"'))
+    return seconds, decoded
+
+
+def peer_folder():
+    return os.environ.get("QUELMORA_PEERS") or os.path.join(ROOT, "build-bench", "peers")
+
+
+def zxing_wasm_installed():
+    return shutil.which("node") and all(
+        os.path.isdir(os.path.join(peer_folder(), "node_modules", p)) for p in ("zxing-wasm", "sharp"))
+
+
+def zxing_wasm(listing):
+    with open(listing) as files:
+        seconds, result = timed(["node", os.path.join(ROOT, "bench", "peers", "read.mjs"), "--peer",
+                                 "zxing-wasm", "--threads", "8", "--peers", peer_folder()],
+                                stdin=files)
+    if result.returncode != 0:
+        sys.exit(f"zxing-wasm failed: {result.stderr.decode(errors='replace').strip()}")
+    decoded = {}
+    # Only LF ends a line: a text may hold other line breaks unescaped.
+    for line in result.stdout.decode(errors="replace").split("\n"):
+        path, _, text = line.rpartition("\t")
+        if text:
+            decoded[path] = text
     return seconds, decoded
 
 
@@ -118,22 +152,29 @@ def main():
             write_list(listing, files)
             sets[label] = (files, listing)
 
+    peers = ["quelmora-scan", "ZXingReader", "limit"]
+    if zxing_wasm_installed():
+        peers.append("zxing-wasm")
+    else:
+        print("leaving out zxing-wasm: not installed in " + peer_folder() +
+              " (run bench/peers/install.sh)", file=sys.stderr)
     load_before = os.getloadavg()
-    times = {label: {"quelmora-scan": [], "ZXingReader": [], "limit": []} for label in sets}
+    times = {label: {peer: [] for peer in peers} for label in sets}
     counts = {}
     for round_number in range(args.rounds):
         for label, (files, listing) in sets.items():
-            order = ["quelmora-scan", "ZXingReader", "limit"]
-            order = order[round_number % 3:] + order[:round_number % 3]
+            turn = round_number % len(peers)
+            order = peers[turn:] + peers[:turn]
             for peer in order:
                 if peer == "quelmora-scan":
                     seconds, decoded = quelmora(scan, listing, work)
-                    expected = dict(files)
-                    right = sum(1 for p, t in decoded.items() if expected.get(p) == t)
-                    counts[(label, peer)] = f"{len(decoded)} ({right} right)"
+                    counts[(label, peer)] = with_right(decoded, files)
                 elif peer == "ZXingReader":
                     seconds, decoded = zxing_reader(listing)
                     counts[(label, peer)] = str(len(decoded))
+                elif peer == "zxing-wasm":
+                    seconds, decoded = zxing_wasm(listing)
+                    counts[(label, peer)] = with_right(decoded, files)
                 else:
                     seconds, found = limit(probe, listing)
                     counts[(label, peer)] = str(found)
@@ -143,14 +184,18 @@ def main():
 
     print(f"load average before {load_before[0]:.1f}, after {load_after[0]:.1f} "
           f"({os.cpu_count()} processors); medians of {args.rounds} interleaved rounds")
+    wasm = "zxing-wasm" in peers
     print(f"{'workload':34} {'images':>6} {'quelmora-scan':>22} {'ZXingReader x8':>16} "
-          f"{'limit':>8} {'qs/ZX':>7} {'qs/limit':>9}")
+          f"{'limit':>8} {'qs/ZX':>7} {'qs/limit':>9}" +
+          (f" {'zxing-wasm x8':>16} {'qs/zw':>7}" if wasm else ""))
     for label, (files, _) in sets.items():
         m = {peer: statistics.median(values) for peer, values in times[label].items()}
         print(f"{label:34} {len(files):6} {m['quelmora-scan']:8.2f}s {counts[(label, 'quelmora-scan')]:>13} "
               f"{m['ZXingReader']:7.2f}s {counts[(label, 'ZXingReader')]:>7} "
               f"{m['limit']:7.2f}s {m['quelmora-scan'] / m['ZXingReader']:7.2f} "
-              f"{m['quelmora-scan'] / m['limit']:9.2f}")
+              f"{m['quelmora-scan'] / m['limit']:9.2f}" +
+              (f" {m['zxing-wasm']:7.2f}s {counts[(label, 'zxing-wasm')]:>13} "
+               f"{m['quelmora-scan'] / m['zxing-wasm']:7.2f}" if wasm else ""))
     print("(counts: images decoded; the limit's: images where one ReadBarcodes found a code)")
 
     for label, (files, listing) in sets.items():
