@@ -31,8 +31,13 @@ volatile sig_atomic_t g_stop = 0;
 
 // Requests on their way to one worker: the one it decodes and the next, so
 // that it never waits for the main process between images. Everything else
-// waits in the shared queue for whichever worker is free first.
+// waits in the shared queue for whichever worker is free first. Images that
+// take a millisecond or two go a few more at a time: a worker would otherwise
+// wait for the main process about as long as it decodes, and a slow one among
+// them holds up only a few quick ones.
 constexpr size_t QueueDepth = 2;
+constexpr size_t QuickQueueDepth = 6;
+constexpr qint64 QuickImageMs = 2;
 
 // An image waiting behind one that has run this long is also given to an
 // idle worker; whichever answer comes first counts.
@@ -168,6 +173,7 @@ private:
     const DeliverOutcome* m_deliver = nullptr;
     BatchCounts* m_counts = nullptr;
     std::vector<Worker> m_workers;
+    qint64 m_answered = 0; // images the workers have answered
     std::deque<Task> m_retries;
     std::map<qint64, ImageOutcome> m_ready;
     qint64 m_nextIndex = 0;
@@ -295,7 +301,11 @@ bool BatchEngine::Engine::dispatch(Worker& worker, Task task)
 void BatchEngine::Engine::fillQueues(bool& starved)
 {
     starved = false;
-    for (size_t round = 0; !starved && round < QueueDepth; ++round)
+    // Worker time per answered image so far, once there are enough answers.
+    const bool quick = m_answered >= 4 * qint64(m_workers.size()) &&
+                       now() * qint64(m_workers.size()) < QuickImageMs * m_answered;
+    const size_t depth = quick ? QuickQueueDepth : QueueDepth;
+    for (size_t round = 0; !starved && round < depth; ++round)
         for (Worker& worker : m_workers) {
             if (worker.queue.size() > round || retiring(worker))
                 continue;
@@ -436,6 +446,7 @@ void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
     }
     SetScanRow(outcome, text);
     const qint64 index = task.index;
+    ++m_answered;
     worker.queue.pop_front();
     startNext(worker);
     // A copy of it may have been answered first.
