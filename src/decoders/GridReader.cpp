@@ -7,6 +7,7 @@
 #include "Homography.h"
 #include "QrLayout.h"
 #include "QrSymbolDecoder.h"
+#include "SymbolLevels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +28,9 @@ constexpr double MinAgreement = 0.7;
 // Weight of the smoothness of the bent grid against the sharpness of its
 // samples; measured on crumpled codes, anything from 0.3 to 20 works.
 constexpr double BendPenalty = 3;
-// Where a module is sampled, in modules from its centre.
-constexpr std::pair<double, double> CentralArea[] = {
-    {0, 0}, {-0.2, -0.2}, {0.2, -0.2}, {-0.2, 0.2}, {0.2, 0.2}};
+// How far from a module's centre it is sampled, in modules: its central
+// area, where neighbours bleed in least.
+constexpr double CentralReach = 0.2;
 
 // What the symbol's fixed parts say each module must be: 1 dark, 0 light,
 // -1 unknown (data, format and version information).
@@ -142,9 +143,9 @@ public:
     // Bends the mapping until module centres sit on clear dark or light;
     // stops early, leaving it part bent, when the budget runs out.
     void refine(ModuleMapping& mapping, WorkBudget& budget) const;
-    // Each module's darkness over its central area, where neighbours bleed
-    // in least, against the local mean.
-    SampledSymbol sample(const ModuleMapping& mapping) const;
+    // Each module's darkness over its central area, against the local mean
+    // and against the symbol's fitted levels.
+    std::vector<SampledSymbol> sample(const ModuleMapping& mapping) const;
     // The share of the fixed parts (finders, timing, alignment) the mapping
     // finds in their colours: near 1 on a real symbol, near 0.5 on noise.
     double functionAgreement(const ModuleMapping& mapping) const;
@@ -349,17 +350,31 @@ double SymbolFit::finderAgreement(const ModuleMapping& mapping) const
     return total ? double(agree) / total : 0;
 }
 
-SampledSymbol SymbolFit::sample(const ModuleMapping& mapping) const
+std::vector<SampledSymbol> SymbolFit::sample(const ModuleMapping& mapping) const
 {
-    SampledSymbol symbol{m_n, std::vector<float>(std::size_t(m_n) * m_n)};
+    SampledSymbol local{m_n, std::vector<float>(std::size_t(m_n) * m_n)};
+    std::vector<double> grey(local.darkness.size());
+    // Points about a pixel apart: through noise the mean of every pixel of
+    // the area says more than a few of them.
+    const int steps = std::max(2, int(std::ceil(2 * CentralReach * m_finders.moduleSize)));
     for (int y = 0; y < m_n; ++y)
         for (int x = 0; x < m_n; ++x) {
-            double sum = 0;
-            for (const auto& [du, dv] : CentralArea)
-                sum += darkness(mapping.map(x + 0.5 + du, y + 0.5 + dv));
-            symbol.darkness[std::size_t(y) * m_n + x] = float(sum / std::size(CentralArea));
+            double dark = 0, level = 0;
+            for (int j = 0; j <= steps; ++j)
+                for (int i = 0; i <= steps; ++i) {
+                    const PointF p = mapping.map(x + 0.5 + CentralReach * (2.0 * i / steps - 1),
+                                                 y + 0.5 + CentralReach * (2.0 * j / steps - 1));
+                    dark += darkness(p);
+                    level += m_field->sample(p);
+                }
+            const int points = (steps + 1) * (steps + 1);
+            local.darkness[std::size_t(y) * m_n + x] = float(dark / points);
+            grey[std::size_t(y) * m_n + x] = level / points;
         }
-    return symbol;
+    std::vector<SampledSymbol> samples{std::move(local)};
+    if (SampledSymbol levels = AgainstFittedLevels(grey, m_n, m_known); levels.size > 0)
+        samples.push_back(std::move(levels));
+    return samples;
 }
 
 // A code seen from behind reads mirrored: the same modules across the diagonal.
@@ -373,19 +388,23 @@ SampledSymbol Transposed(const SampledSymbol& symbol)
     return mirrored;
 }
 
-std::optional<std::string> DecodeModules(const SampledSymbol& symbol,
+std::optional<std::string> DecodeModules(const std::vector<SampledSymbol>& samples,
                                          const std::vector<signed char>& known)
 {
-    if (std::optional<std::string> text = DecodeSampledSymbol(symbol))
-        return text;
-    if (std::optional<std::string> text = DecodeSampledSymbol(Transposed(symbol)))
-        return text;
-    // The fixed parts sit where they do in either reading, so one evening out
-    // serves both.
-    const SampledSymbol even = Equalised(symbol, known);
-    if (std::optional<std::string> text = DecodeSampledSymbol(even))
-        return text;
-    return DecodeSampledSymbol(Transposed(even));
+    for (const SampledSymbol& symbol : samples) {
+        if (std::optional<std::string> text = DecodeSampledSymbol(symbol))
+            return text;
+        if (std::optional<std::string> text = DecodeSampledSymbol(Transposed(symbol)))
+            return text;
+        // The fixed parts sit where they do in either reading, so one evening
+        // out serves both.
+        const SampledSymbol even = Equalised(symbol, known);
+        if (std::optional<std::string> text = DecodeSampledSymbol(even))
+            return text;
+        if (std::optional<std::string> text = DecodeSampledSymbol(Transposed(even)))
+            return text;
+    }
+    return std::nullopt;
 }
 
 std::vector<int> CandidateVersions(const FinderTriple& f)
