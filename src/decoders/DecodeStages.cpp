@@ -97,6 +97,20 @@ const std::vector<Stage>& Stages()
              return UnsharpMasked(GaussianBlurred(AtMostPixels(s.grey, 3e6), 1.0), 5, 2.0);
          },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
+        // Heavy noise leaves the finders' rings broken after the light
+        // smoothing above.
+        {"own-grid-denoised",
+         [](const Source& s) { return GaussianBlurred(AtMostPixels(s.grey, 3e6), 1.5); },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
+        // Blurred modules of a few pixels: sharpening at the original size
+        // lifts the noise as much as the modules. Half as large again reads
+        // more of them than twice as large, at half the cost.
+        {"own-grid-enlarged",
+         [](const Source& s) {
+             const GreyImage larger = IfSmall(s.grey, 1.5, true);
+             return larger.isNull() ? larger : UnsharpMasked(larger, 5, 2.0);
+         },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
         {"blurred", [](const Source& s) { return Blurred(s.grey); }, Binarizer::LocalAverage, false,
          true},
         {"sharpened", [](const Source& s) { return Sharpened(s.grey); }, Binarizer::LocalAverage,
