@@ -77,6 +77,8 @@ public:
     }
 
     PointF map(double u, double v) const { return m_base.map(PointF(u, v)) + correction(u, v); }
+    const Homography& base() const { return m_base; }
+    void setBase(const Homography& base) { m_base = base; }
     int nodes() const { return m_nodes; }
     double spacing() const { return m_spacing; }
     PointF& offset(int i, int j) { return m_offsets[std::size_t(j) * m_nodes + i]; }
@@ -140,6 +142,11 @@ public:
     }
 
     std::optional<ModuleMapping> initialMapping() const;
+    // Moves the corners of the projective map until the whole symbol's
+    // modules, each averaged over its central area, sit on clear dark or
+    // light: through heavy noise the finders place them a fraction of a
+    // module off, and single pixels are too noisy to bend the grid by.
+    void fitCorners(ModuleMapping& mapping, WorkBudget& budget) const;
     // Bends the mapping until module centres sit on clear dark or light;
     // stops early, leaving it part bent, when the budget runs out.
     void refine(ModuleMapping& mapping, WorkBudget& budget) const;
@@ -322,6 +329,58 @@ void SymbolFit::refine(ModuleMapping& mapping, WorkBudget& budget) const
     }
 }
 
+void SymbolFit::fitCorners(ModuleMapping& mapping, WorkBudget& budget) const
+{
+    const double n = m_n;
+    const std::array<PointF, 4> modules{PointF(3.5, 3.5), PointF(n - 3.5, 3.5),
+                                        PointF(3.5, n - 3.5), PointF(n - 3.5, n - 3.5)};
+    std::array<PointF, 4> corners;
+    for (int k = 0; k < 4; ++k)
+        corners[k] = mapping.base().map(modules[k]);
+    constexpr double Area[] = {-0.2, 0, 0.2};
+    auto score = [&](const Homography& base) {
+        mapping.setBase(base);
+        double total = 0;
+        for (int y = 0; y < m_n; ++y)
+            for (int x = 0; x < m_n; ++x) {
+                double d = 0;
+                for (double dv : Area)
+                    for (double du : Area)
+                        d += darkness(mapping.map(x + 0.5 + du, y + 0.5 + dv));
+                const signed char known = m_known[std::size_t(y) * m_n + x];
+                total += known < 0 ? std::abs(d) : known ? d : -d;
+            }
+        budget.spend(9 * std::int64_t(m_n) * m_n);
+        return total;
+    };
+    const Homography start = mapping.base();
+    double best = score(start);
+    Homography bestBase = start;
+    for (double step : {0.3, 0.15, 0.07}) {
+        const double pixels = step * m_finders.moduleSize;
+        for (bool moved = true; moved && !budget.exhausted();) {
+            moved = false;
+            for (int k = 0; k < 4; ++k)
+                for (const PointF& d : {PointF(pixels, 0), PointF(-pixels, 0), PointF(0, pixels),
+                                        PointF(0, -pixels)}) {
+                    std::array<PointF, 4> tried = corners;
+                    tried[k] += d;
+                    const auto h = Homography::FromQuads(modules, tried);
+                    if (!h)
+                        continue;
+                    const double s = score(*h);
+                    if (s > best) {
+                        best = s;
+                        bestBase = *h;
+                        corners = tried;
+                        moved = true;
+                    }
+                }
+        }
+    }
+    mapping.setBase(bestBase);
+}
+
 void SymbolFit::countAgreement(const ModuleMapping& mapping, int x0, int y0, int size, int& agree,
                                int& total) const
 {
@@ -472,9 +531,18 @@ std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
                 return found;
             std::optional<std::string> text =
                 DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known());
+            // Bending from where the finders put the grid reads what it read
+            // before the corners were fitted; the fitted grid is bent last.
+            ModuleMapping fitted = attempt.mapping;
             if (!text) {
-                attempt.fit.refine(attempt.mapping, budget);
-                text = DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known());
+                attempt.fit.fitCorners(fitted, budget);
+                text = DecodeModules(attempt.fit.sample(fitted), attempt.fit.known());
+            }
+            for (ModuleMapping* mapping : {&attempt.mapping, &fitted}) {
+                if (text || budget.exhausted())
+                    break;
+                attempt.fit.refine(*mapping, budget);
+                text = DecodeModules(attempt.fit.sample(*mapping), attempt.fit.known());
             }
             if (text) {
                 found.push_back({*text, bounds});
