@@ -102,6 +102,13 @@ const std::vector<Stage>& Stages()
         {"own-grid-denoised",
          [](const Source& s) { return GaussianBlurred(AtMostPixels(s.grey, 3e6), 1.5); },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
+        // Blur of most of a module fills the finders' light ring past what
+        // one sharpening brings back; a second, twice as wide, does.
+        {"own-grid-deblurred",
+         [](const Source& s) {
+             return UnsharpMasked(UnsharpMasked(AtMostPixels(s.grey, 3e6), 5, 2.0), 10, 2.0);
+         },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
         // Blurred modules of a few pixels: sharpening at the original size
         // lifts the noise as much as the modules. Half as large again reads
         // more of them than twice as large, at half the cost.
