@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "SymbolLevels.h"
 
+#include "LinearSolve.h"
+
 #include <array>
-#include <cmath>
 #include <optional>
-#include <utility>
 
 namespace
 {
@@ -13,24 +13,10 @@ using Plane = std::array<double, 3>; // level = a + b x + c y
 
 // Least squares through the normal equations; nothing when they are singular
 // (all points on one line).
-std::optional<Plane> FitPlane(std::array<std::array<double, 4>, 3> m)
+std::optional<Plane> FitPlane(const std::array<std::array<double, 4>, 3>& normal)
 {
-    for (int c = 0; c < 3; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < 3; ++r)
-            if (std::abs(m[r][c]) > std::abs(m[pivot][c]))
-                pivot = r;
-        if (std::abs(m[pivot][c]) < 1e-9)
-            return std::nullopt;
-        std::swap(m[c], m[pivot]);
-        for (int r = 0; r < 3; ++r)
-            if (r != c) {
-                const double f = m[r][c] / m[c][c];
-                for (int k = c; k < 4; ++k)
-                    m[r][k] -= f * m[c][k];
-            }
-    }
-    return Plane{m[0][3] / m[0][0], m[1][3] / m[1][1], m[2][3] / m[2][2]};
+    Plane plane;
+    return SolveLinear<3>(normal, plane) ? std::optional<Plane>(plane) : std::nullopt;
 }
 
 } // namespace
