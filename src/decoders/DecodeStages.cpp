@@ -109,12 +109,18 @@ const std::vector<Stage>& Stages()
              return UnsharpMasked(UnsharpMasked(AtMostPixels(s.grey, 3e6), 5, 2.0), 10, 2.0);
          },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
+        // The same at half the widths, for modules of a few pixels.
+        {"own-grid-deblurred-fine",
+         [](const Source& s) {
+             return UnsharpMasked(UnsharpMasked(AtMostPixels(s.grey, 3e6), 3, 2.0), 6, 2.0);
+         },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},
         // Blurred modules of a few pixels: sharpening at the original size
-        // lifts the noise as much as the modules. Half as large again reads
-        // more of them than twice as large, at half the cost.
+        // lifts the noise as much as the modules. A quarter larger reads
+        // more of them than twice as large, at a fraction of the cost.
         {"own-grid-enlarged",
          [](const Source& s) {
-             const GreyImage larger = IfSmall(s.grey, 1.5, true);
+             const GreyImage larger = IfSmall(s.grey, 1.25, true);
              return larger.isNull() ? larger : UnsharpMasked(larger, 5, 2.0);
          },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid},

@@ -134,8 +134,11 @@ void TestQrCodeDecoding::readsThroughHeavyDamage_data()
                                           << "own-grid-denoised"
                                           << "https://www.quelmora.example/invoice/order?id=17973";
     QTest::newRow("blur of 0.7 module on 3 px modules, noise") << "blur-heavy-small-modules.png"
-                                                               << "own-grid-enlarged"
+                                                               << "own-grid-deblurred-fine"
                                                                << "4894744244";
+    QTest::newRow("blur of most of a 3 px module, noise") << "blur-heavy-enlarged.png"
+                                                          << "own-grid-enlarged"
+                                                          << "004619334016228148409";
     QTest::newRow("modules of 1.5 px, noise") << "tiny-noisy.png"
                                               << "own-grid"
                                               << "Harbour garden lantern.";
