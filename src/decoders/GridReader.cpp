@@ -358,7 +358,10 @@ void SymbolFit::fitCorners(ModuleMapping& mapping, WorkBudget& budget) const
     Homography bestBase = start;
     for (double step : {0.3, 0.15, 0.07}) {
         const double pixels = step * m_finders.moduleSize;
-        for (bool moved = true; moved && !budget.exhausted();) {
+        // Two rounds a step: on finder-like texture with no symbol the
+        // corners would otherwise wander as long as the budget lasts.
+        bool moved = true;
+        for (int round = 0; round < 2 && moved && !budget.exhausted(); ++round) {
             moved = false;
             for (int k = 0; k < 4; ++k)
                 for (const PointF& d : {PointF(pixels, 0), PointF(-pixels, 0), PointF(0, pixels),
@@ -531,18 +534,16 @@ std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
                 return found;
             std::optional<std::string> text =
                 DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known());
-            // Bending from where the finders put the grid reads what it read
-            // before the corners were fitted; the fitted grid is bent last.
-            ModuleMapping fitted = attempt.mapping;
             if (!text) {
+                ModuleMapping fitted = attempt.mapping;
                 attempt.fit.fitCorners(fitted, budget);
                 text = DecodeModules(attempt.fit.sample(fitted), attempt.fit.known());
             }
-            for (ModuleMapping* mapping : {&attempt.mapping, &fitted}) {
-                if (text || budget.exhausted())
-                    break;
-                attempt.fit.refine(*mapping, budget);
-                text = DecodeModules(attempt.fit.sample(*mapping), attempt.fit.known());
+            // Bent from where the finders put it, the grid reads what it
+            // read before the corners were fitted.
+            if (!text) {
+                attempt.fit.refine(attempt.mapping, budget);
+                text = DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known());
             }
             if (text) {
                 found.push_back({*text, bounds});
