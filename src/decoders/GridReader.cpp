@@ -503,8 +503,11 @@ std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
     const GreyField field(grey);
     std::vector<FinderCandidate> candidates;
     FindFinderCandidates(GlobalThreshold(field, field.otsuThreshold()), candidates);
-    FindFinderCandidates(LocalThreshold(field, std::max(10, std::min(grey.width, grey.height) / 8)),
-                         candidates);
+    const int shortSide = std::min(grey.width, grey.height);
+    FindFinderCandidates(LocalThreshold(field, std::max(10, shortSide / 8)), candidates);
+    // A tighter window keeps the finders' rings apart where low contrast,
+    // blur and uneven light merge them in the wider one.
+    FindFinderCandidates(LocalThreshold(field, std::max(4, shortSide / 16)), candidates);
 
     std::vector<FoundCode> found;
     for (const FinderTriple& triple : PlausibleTriples(candidates, MaxTriples)) {

@@ -132,13 +132,19 @@ void TestQrCodeDecoding::readsThroughHeavyDamage_data()
     // central area and against the symbol's own light and dark levels.
     QTest::newRow("heavy Gaussian noise") << "noise-heavy.png"
                                           << "own-grid-denoised"
-                                          << "https://www.quelmora.example/invoice/order?id=17973";
-    QTest::newRow("blur of 0.7 module on 3 px modules, noise") << "blur-heavy-small-modules.png"
-                                                               << "own-grid-deblurred-fine"
-                                                               << "4894744244";
+                                          << "WINDOW COPPER RIVER SIGNAL";
+    QTest::newRow("blur of 0.7 module") << "blur-deblurred.png"
+                                        << "own-grid-deblurred"
+                                        << "NORTH STONE RIVER LABEL DELTA VIOLET SIGNAL";
+    QTest::newRow("blur of 0.7 module on 4 px modules") << "blur-small-modules.png"
+                                                        << "own-grid-deblurred-fine"
+                                                        << "North violet delta.";
     QTest::newRow("blur of most of a 3 px module, noise") << "blur-heavy-enlarged.png"
                                                           << "own-grid-enlarged"
                                                           << "004619334016228148409";
+    QTest::newRow("blur of 0.7 module on 3 px modules, noise") << "blur-heavy-small-modules.png"
+                                                               << "own-grid"
+                                                               << "4894744244";
     QTest::newRow("modules of 1.5 px, noise") << "tiny-noisy.png"
                                               << "own-grid"
                                               << "Harbour garden lantern.";
