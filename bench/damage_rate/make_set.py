@@ -5,7 +5,11 @@
 Kinds: clean controls; Gaussian or impulse noise; blur of 0.5-0.8 module;
 perspective + blur + noise + low contrast + JPEG quality 30 together; modules
 of 2 px or less; and pictures with no code at all, to count false reads and
-what a miss costs. One seed gives the same set with the same qrencode and
+what a miss costs. Then harder kinds, made after those so that the first six
+stay byte for byte what earlier seeds gave: noise-heavy (Gaussian or impulse
+noise that hides half the codes), blur-heavy (blur of 0.5-0.8 module on
+modules of 3-5 px, with slight noise) and tiny (modules of 1.2-1.8 px, most of
+them noisy or soft). One seed gives the same set with the same qrencode and
 ImageMagick, so tune on one seed and check on another.
 
 manifest.tsv: image, kind, text (backslash, tab, LF, CR escaped as \\\\, \\t,
@@ -21,7 +25,8 @@ import subprocess
 import tempfile
 
 CONVERT = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
-KINDS = ["clean", "noise", "blur", "combined", "small", "none"]
+KINDS = ["clean", "noise", "blur", "combined", "small", "none", "noise-heavy", "blur-heavy",
+         "tiny"]
 WORDS = ("quelmora scan order ticket invoice river stone amber delta north label parcel "
          "harbour lantern meadow copper violet orbit signal window garden").split()
 
@@ -59,6 +64,32 @@ def noise_steps(rng):
     return ["-attenuate", f"{rng.uniform(1.0, 1.6):.2f}", "+noise", "Impulse"]
 
 
+def heavy_noise_steps(rng):
+    if rng.random() < 0.5:
+        return ["-attenuate", f"{rng.uniform(12.0, 18.0):.2f}", "+noise", "Gaussian"]
+    return ["-attenuate", f"{rng.uniform(5.5, 7.5):.2f}", "+noise", "Impulse"]
+
+
+def make_harder(rng, kind, text, level, base, target, seed):
+    if kind == "tiny":
+        encode(text, 4, level, 4, base)
+        factor = rng.uniform(0.3, 0.45)
+        steps = ["-filter", "Triangle", "-resize", f"{factor * 100:.1f}%"]
+        if rng.random() < 0.7:
+            steps += ["-attenuate", f"{rng.uniform(1.5, 3.5):.2f}", "+noise", "Gaussian"]
+        convert(base, steps, target, seed)
+        return text
+    module = rng.randint(3, 5) if kind == "blur-heavy" else rng.randint(4, 7)
+    encode(text, module, level, 4, base)
+    if kind == "noise-heavy":
+        steps = heavy_noise_steps(rng)
+    else:  # blur-heavy
+        steps = ["-blur", f"0x{rng.uniform(0.5, 0.8) * module:.2f}",
+                 "-attenuate", f"{rng.uniform(0.2, 0.6):.2f}", "+noise", "Gaussian"]
+    convert(base, steps, target, seed)
+    return text
+
+
 def make_one(rng, kind, work, target, seed):
     text = random_text(rng)
     level = rng.choice("LMQH")
@@ -73,6 +104,8 @@ def make_one(rng, kind, work, target, seed):
                         "-attenuate", f"{rng.uniform(0.5, 2.0):.2f}", "+noise", "Gaussian",
                         "-strip", "-define", "png:exclude-chunks=date,time", target], check=True)
         return ""
+    if kind in ("noise-heavy", "blur-heavy", "tiny"):
+        return make_harder(rng, kind, text, level, base, target, seed)
     if kind == "small":
         encode(text, 2, level, 4, base)
         factor = rng.uniform(0.6, 0.9)

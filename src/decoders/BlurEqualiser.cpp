@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "BlurEqualiser.h"
 
+#include "LinearSolve.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,30 +10,7 @@
 namespace
 {
 
-constexpr int Terms = 4; // own module, edge neighbours, corner neighbours, offset
-
-// Solves the normal equations by elimination; false when singular.
-bool Solve(std::array<std::array<double, Terms + 1>, Terms>& m, std::array<double, Terms>& x)
-{
-    for (int c = 0; c < Terms; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < Terms; ++r)
-            if (std::abs(m[r][c]) > std::abs(m[pivot][c]))
-                pivot = r;
-        if (std::abs(m[pivot][c]) < 1e-9)
-            return false;
-        std::swap(m[c], m[pivot]);
-        for (int r = 0; r < Terms; ++r)
-            if (r != c) {
-                const double f = m[r][c] / m[c][c];
-                for (int k = c; k <= Terms; ++k)
-                    m[r][k] -= f * m[c][k];
-            }
-    }
-    for (int c = 0; c < Terms; ++c)
-        x[c] = m[c][Terms] / m[c][c];
-    return true;
-}
+constexpr std::size_t Terms = 4; // own module, edge neighbours, corner neighbours, offset
 
 } // namespace
 
@@ -73,13 +52,13 @@ SampledSymbol Equalised(const SampledSymbol& symbol, const std::vector<signed ch
             const auto [edge, corner] = sums(estimate, x, y);
             const std::array<double, Terms + 1> row{estimate[at(x, y)], edge, corner, 1,
                                                     symbol.darkness[at(x, y)]};
-            for (int r = 0; r < Terms; ++r)
-                for (int c = 0; c <= Terms; ++c)
+            for (std::size_t r = 0; r < Terms; ++r)
+                for (std::size_t c = 0; c <= Terms; ++c)
                     normal[r][c] += row[r] * row[c];
             ++equations;
         }
     std::array<double, Terms> fit{};
-    if (equations < 40 || !Solve(normal, fit) || fit[0] <= 0)
+    if (equations < 40 || !SolveLinear<Terms>(normal, fit) || fit[0] <= 0)
         return symbol;
     const double own = fit[0], edge = fit[1], corner = fit[2], offset = fit[3];
 

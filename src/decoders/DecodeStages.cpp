@@ -109,6 +109,30 @@ const std::vector<Stage>& Stages()
         {"own-grid-bandpass",
          [](const Source& s) { return UnsharpMasked(GridSmoothed(s), 5, 2.0); },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
+        // Heavy noise leaves the finders' rings broken after the light
+        // smoothing above.
+        {"own-grid-denoised", [](const Source& s) { return GaussianBlurred(GridSized(s), 1.5); },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
+        // Blur of most of a module fills the finders' light ring past what
+        // one sharpening brings back; a second, twice as wide, does.
+        {"own-grid-deblurred",
+         [](const Source& s) {
+             return UnsharpMasked(UnsharpMasked(GridSized(s), 5, 2.0), 10, 2.0);
+         },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
+        // The same at half the widths, for modules of a few pixels.
+        {"own-grid-deblurred-fine",
+         [](const Source& s) { return UnsharpMasked(UnsharpMasked(GridSized(s), 3, 2.0), 6, 2.0); },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
+        // Blurred modules of a few pixels: sharpening at the original size
+        // lifts the noise as much as the modules. A quarter larger reads
+        // more of them than twice as large, at a fraction of the cost.
+        {"own-grid-enlarged",
+         [](const Source& s) {
+             const GreyImage larger = IfSmall(s, 1.25, true);
+             return larger.isNull() ? larger : UnsharpMasked(larger, 5, 2.0);
+         },
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
         {"blurred", [](const Source& s) { return Blurred(s.grey()); }, Binarizer::LocalAverage,
          false, true},
         {"sharpened", [](const Source& s) { return Sharpened(s.grey()); }, Binarizer::LocalAverage,

@@ -7,6 +7,7 @@
 #include "Homography.h"
 #include "QrLayout.h"
 #include "QrSymbolDecoder.h"
+#include "SymbolLevels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +28,9 @@ constexpr double MinAgreement = 0.7;
 // Weight of the smoothness of the bent grid against the sharpness of its
 // samples; measured on crumpled codes, anything from 0.3 to 20 works.
 constexpr double BendPenalty = 3;
-// Where a module is sampled, in modules from its centre.
-constexpr std::pair<double, double> CentralArea[] = {
-    {0, 0}, {-0.2, -0.2}, {0.2, -0.2}, {-0.2, 0.2}, {0.2, 0.2}};
+// How far from a module's centre it is sampled, in modules: its central
+// area, where neighbours bleed in least.
+constexpr double CentralReach = 0.2;
 
 // What the symbol's fixed parts say each module must be: 1 dark, 0 light,
 // -1 unknown (data, format and version information).
@@ -76,6 +77,8 @@ public:
     }
 
     PointF map(double u, double v) const { return m_base.map(PointF(u, v)) + correction(u, v); }
+    const Homography& base() const { return m_base; }
+    void setBase(const Homography& base) { m_base = base; }
     int nodes() const { return m_nodes; }
     double spacing() const { return m_spacing; }
     PointF& offset(int i, int j) { return m_offsets[std::size_t(j) * m_nodes + i]; }
@@ -139,12 +142,17 @@ public:
     }
 
     std::optional<ModuleMapping> initialMapping() const;
+    // Moves the corners of the projective map until the whole symbol's
+    // modules, each averaged over its central area, sit on clear dark or
+    // light: through heavy noise the finders place them a fraction of a
+    // module off, and single pixels are too noisy to bend the grid by.
+    void fitCorners(ModuleMapping& mapping, WorkBudget& budget) const;
     // Bends the mapping until module centres sit on clear dark or light;
     // stops early, leaving it part bent, when the budget runs out.
     void refine(ModuleMapping& mapping, WorkBudget& budget) const;
-    // Each module's darkness over its central area, where neighbours bleed
-    // in least, against the local mean.
-    SampledSymbol sample(const ModuleMapping& mapping) const;
+    // Each module's darkness over its central area, against the local mean
+    // and against the symbol's fitted levels.
+    std::vector<SampledSymbol> sample(const ModuleMapping& mapping) const;
     // The share of the fixed parts (finders, timing, alignment) the mapping
     // finds in their colours: near 1 on a real symbol, near 0.5 on noise.
     double functionAgreement(const ModuleMapping& mapping) const;
@@ -321,6 +329,61 @@ void SymbolFit::refine(ModuleMapping& mapping, WorkBudget& budget) const
     }
 }
 
+void SymbolFit::fitCorners(ModuleMapping& mapping, WorkBudget& budget) const
+{
+    const double n = m_n;
+    const std::array<PointF, 4> modules{PointF(3.5, 3.5), PointF(n - 3.5, 3.5),
+                                        PointF(3.5, n - 3.5), PointF(n - 3.5, n - 3.5)};
+    std::array<PointF, 4> corners;
+    for (int k = 0; k < 4; ++k)
+        corners[k] = mapping.base().map(modules[k]);
+    constexpr double Area[] = {-0.2, 0, 0.2};
+    auto score = [&](const Homography& base) {
+        mapping.setBase(base);
+        double total = 0;
+        for (int y = 0; y < m_n; ++y)
+            for (int x = 0; x < m_n; ++x) {
+                double d = 0;
+                for (double dv : Area)
+                    for (double du : Area)
+                        d += darkness(mapping.map(x + 0.5 + du, y + 0.5 + dv));
+                const signed char known = m_known[std::size_t(y) * m_n + x];
+                total += known < 0 ? std::abs(d) : known ? d : -d;
+            }
+        budget.spend(9 * std::int64_t(m_n) * m_n);
+        return total;
+    };
+    const Homography start = mapping.base();
+    double best = score(start);
+    Homography bestBase = start;
+    for (double step : {0.3, 0.15, 0.07}) {
+        const double pixels = step * m_finders.moduleSize;
+        // Two rounds a step: on finder-like texture with no symbol the
+        // corners would otherwise wander as long as the budget lasts.
+        bool moved = true;
+        for (int round = 0; round < 2 && moved && !budget.exhausted(); ++round) {
+            moved = false;
+            for (int k = 0; k < 4; ++k)
+                for (const PointF& d : {PointF(pixels, 0), PointF(-pixels, 0), PointF(0, pixels),
+                                        PointF(0, -pixels)}) {
+                    std::array<PointF, 4> tried = corners;
+                    tried[k] += d;
+                    const auto h = Homography::FromQuads(modules, tried);
+                    if (!h)
+                        continue;
+                    const double s = score(*h);
+                    if (s > best) {
+                        best = s;
+                        bestBase = *h;
+                        corners = tried;
+                        moved = true;
+                    }
+                }
+        }
+    }
+    mapping.setBase(bestBase);
+}
+
 void SymbolFit::countAgreement(const ModuleMapping& mapping, int x0, int y0, int size, int& agree,
                                int& total) const
 {
@@ -349,17 +412,31 @@ double SymbolFit::finderAgreement(const ModuleMapping& mapping) const
     return total ? double(agree) / total : 0;
 }
 
-SampledSymbol SymbolFit::sample(const ModuleMapping& mapping) const
+std::vector<SampledSymbol> SymbolFit::sample(const ModuleMapping& mapping) const
 {
-    SampledSymbol symbol{m_n, std::vector<float>(std::size_t(m_n) * m_n)};
+    SampledSymbol local{m_n, std::vector<float>(std::size_t(m_n) * m_n)};
+    std::vector<double> grey(local.darkness.size());
+    // Points about a pixel apart: through noise the mean of every pixel of
+    // the area says more than a few of them.
+    const int steps = std::max(2, int(std::ceil(2 * CentralReach * m_finders.moduleSize)));
     for (int y = 0; y < m_n; ++y)
         for (int x = 0; x < m_n; ++x) {
-            double sum = 0;
-            for (const auto& [du, dv] : CentralArea)
-                sum += darkness(mapping.map(x + 0.5 + du, y + 0.5 + dv));
-            symbol.darkness[std::size_t(y) * m_n + x] = float(sum / std::size(CentralArea));
+            double dark = 0, level = 0;
+            for (int j = 0; j <= steps; ++j)
+                for (int i = 0; i <= steps; ++i) {
+                    const PointF p = mapping.map(x + 0.5 + CentralReach * (2.0 * i / steps - 1),
+                                                 y + 0.5 + CentralReach * (2.0 * j / steps - 1));
+                    dark += darkness(p);
+                    level += m_field->sample(p);
+                }
+            const int points = (steps + 1) * (steps + 1);
+            local.darkness[std::size_t(y) * m_n + x] = float(dark / points);
+            grey[std::size_t(y) * m_n + x] = level / points;
         }
-    return symbol;
+    std::vector<SampledSymbol> samples{std::move(local)};
+    if (SampledSymbol levels = AgainstFittedLevels(grey, m_n, m_known); levels.size > 0)
+        samples.push_back(std::move(levels));
+    return samples;
 }
 
 // A code seen from behind reads mirrored: the same modules across the diagonal.
@@ -373,19 +450,23 @@ SampledSymbol Transposed(const SampledSymbol& symbol)
     return mirrored;
 }
 
-std::optional<std::string> DecodeModules(const SampledSymbol& symbol,
+std::optional<std::string> DecodeModules(const std::vector<SampledSymbol>& samples,
                                          const std::vector<signed char>& known)
 {
-    if (std::optional<std::string> text = DecodeSampledSymbol(symbol))
-        return text;
-    if (std::optional<std::string> text = DecodeSampledSymbol(Transposed(symbol)))
-        return text;
-    // The fixed parts sit where they do in either reading, so one evening out
-    // serves both.
-    const SampledSymbol even = Equalised(symbol, known);
-    if (std::optional<std::string> text = DecodeSampledSymbol(even))
-        return text;
-    return DecodeSampledSymbol(Transposed(even));
+    for (const SampledSymbol& symbol : samples) {
+        if (std::optional<std::string> text = DecodeSampledSymbol(symbol))
+            return text;
+        if (std::optional<std::string> text = DecodeSampledSymbol(Transposed(symbol)))
+            return text;
+        // The fixed parts sit where they do in either reading, so one evening
+        // out serves both.
+        const SampledSymbol even = Equalised(symbol, known);
+        if (std::optional<std::string> text = DecodeSampledSymbol(even))
+            return text;
+        if (std::optional<std::string> text = DecodeSampledSymbol(Transposed(even)))
+            return text;
+    }
+    return std::nullopt;
 }
 
 std::vector<int> CandidateVersions(const FinderTriple& f)
@@ -422,8 +503,11 @@ std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
     const GreyField field(grey);
     std::vector<FinderCandidate> candidates;
     FindFinderCandidates(GlobalThreshold(field, field.otsuThreshold()), candidates);
-    FindFinderCandidates(LocalThreshold(field, std::max(10, std::min(grey.width, grey.height) / 8)),
-                         candidates);
+    const int shortSide = std::min(grey.width, grey.height);
+    FindFinderCandidates(LocalThreshold(field, std::max(10, shortSide / 8)), candidates);
+    // A tighter window keeps the finders' rings apart where low contrast,
+    // blur and uneven light merge them in the wider one.
+    FindFinderCandidates(LocalThreshold(field, std::max(4, shortSide / 16)), candidates);
 
     std::vector<FoundCode> found;
     for (const FinderTriple& triple : PlausibleTriples(candidates, MaxTriples)) {
@@ -453,6 +537,13 @@ std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
                 return found;
             std::optional<std::string> text =
                 DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known());
+            if (!text) {
+                ModuleMapping fitted = attempt.mapping;
+                attempt.fit.fitCorners(fitted, budget);
+                text = DecodeModules(attempt.fit.sample(fitted), attempt.fit.known());
+            }
+            // Bent from where the finders put it, the grid reads what it
+            // read before the corners were fitted.
             if (!text) {
                 attempt.fit.refine(attempt.mapping, budget);
                 text = DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known());

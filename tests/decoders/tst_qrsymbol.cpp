@@ -6,6 +6,7 @@
 #include "QrLayout.h"
 #include "QrSymbolDecoder.h"
 #include "ReedSolomon.h"
+#include "SymbolLevels.h"
 
 #include <QImage>
 #include <QProcess>
@@ -97,6 +98,7 @@ private slots:
     void decodesWholeSymbols_data();
     void decodesWholeSymbols();
     void erasesUnsureCodewords();
+    void followsTheSymbolsOwnLevels();
 };
 
 void TestQrSymbol::correctsUpToTheLimit_data()
@@ -323,6 +325,48 @@ void TestQrSymbol::erasesUnsureCodewords()
     QCOMPARE(*read, std::string("ERASURES"));
     QCOMPARE(stats.corrected, 18);
     QVERIFY(stats.erased > 0);
+}
+
+// Light falling off across the code, so steeply that light modules on the
+// right are darker than dark ones on the left: no single threshold reads the
+// symbol, the levels fitted to its finders do.
+void TestQrSymbol::followsTheSymbolsOwnLevels()
+{
+    const SampledSymbol truth =
+        Encode("UNDER A GRADIENT", {QStringLiteral("-l"), QStringLiteral("M")});
+    QVERIFY2(truth.size > 0, "qrencode failed");
+    const int n = truth.size;
+    std::vector<double> grey(std::size_t(n) * n);
+    std::vector<signed char> finders(grey.size(), -1);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const std::size_t i = std::size_t(y) * n + x;
+            const bool dark = truth.darkness[i] > 0;
+            grey[i] = dark ? 130 - 120.0 * x / (n - 1) : 240 - 160.0 * x / (n - 1);
+            const bool inFinder =
+                (x < 8 || x >= n - 8) && (y < 8 || y >= n - 8) && !(x >= n - 8 && y >= n - 8);
+            if (inFinder)
+                finders[i] = dark;
+        }
+    SampledSymbol global{n, std::vector<float>(grey.size())};
+    const double mean = std::accumulate(grey.begin(), grey.end(), 0.0) / grey.size();
+    std::transform(grey.begin(), grey.end(), global.darkness.begin(),
+                   [&](double g) { return float(mean - g); });
+    QVERIFY(!DecodeSampledSymbol(global));
+
+    const SampledSymbol levels = AgainstFittedLevels(grey, n, finders);
+    QCOMPARE(levels.size, n);
+    for (std::size_t i = 0; i < grey.size(); ++i)
+        QCOMPARE(levels.darkness[i] > 0, truth.darkness[i] > 0);
+    const std::optional<std::string> read = DecodeSampledSymbol(levels);
+    QVERIFY(read);
+    QCOMPARE(*read, std::string("UNDER A GRADIENT"));
+
+    // Fixed modules of one colour only say nothing of the other level.
+    std::vector<signed char> lightOnly(grey.size(), -1);
+    for (int x = 0; x < n; ++x)
+        lightOnly[std::size_t(7) * n + x] = lightOnly[std::size_t(x) * n + 7] = 0;
+    QCOMPARE(AgainstFittedLevels(grey, n, lightOnly).size, 0);
 }
 
 QTEST_GUILESS_MAIN(TestQrSymbol)

@@ -20,6 +20,8 @@ private slots:
     void decodesFixtures_data();
     void decodesFixtures();
     void decodesAnEnlargedCrumpledCode();
+    void readsThroughHeavyDamage_data();
+    void readsThroughHeavyDamage();
     void decodesTextEncodingsAndVariants_data();
     void decodesTextEncodingsAndVariants();
     void joinsSeveralCodesInReadingOrder_data();
@@ -117,6 +119,59 @@ void TestQrCodeDecoding::decodesAnEnlargedCrumpledCode()
     const QString image = copies.filePath(QStringLiteral("enlarged.png"));
     QVERIFY(original.scaled(original.size() * 10).save(image));
     QCOMPARE(QString::fromUtf8(decodeToResult(image)), FixtureText(QStringLiteral("crumpled.png")));
+}
+
+void TestQrCodeDecoding::readsThroughHeavyDamage_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("attempt");
+    QTest::addColumn<QString>("expected");
+
+    // Damaged codes from bench/damage_rate/make_set.py that only the own grid
+    // reads, through the attempt named, once it samples each module over its
+    // central area and against the symbol's own light and dark levels.
+    QTest::newRow("heavy Gaussian noise") << "noise-heavy.png"
+                                          << "own-grid-denoised"
+                                          << "WINDOW COPPER RIVER SIGNAL";
+    QTest::newRow("blur of 0.7 module") << "blur-deblurred.png"
+                                        << "own-grid-deblurred"
+                                        << "NORTH STONE RIVER LABEL DELTA VIOLET SIGNAL";
+    QTest::newRow("blur of 0.7 module on 4 px modules") << "blur-small-modules.png"
+                                                        << "own-grid-deblurred-fine"
+                                                        << "North violet delta.";
+    QTest::newRow("blur of most of a 3 px module, noise") << "blur-heavy-enlarged.png"
+                                                          << "own-grid-enlarged"
+                                                          << "004619334016228148409";
+    QTest::newRow("blur of 0.7 module on 3 px modules, noise") << "blur-heavy-small-modules.png"
+                                                               << "own-grid"
+                                                               << "4894744244";
+    QTest::newRow("modules of 1.5 px, noise") << "tiny-noisy.png"
+                                              << "own-grid"
+                                              << "Harbour garden lantern.";
+    QTest::newRow("modules of 1.6 px, soft") << "small-soft.png"
+                                             << "own-grid"
+                                             << "2149112930492065147729036452997514431158780255478";
+    QTest::newRow("perspective, blur, noise, low contrast, JPEG 30")
+        << "combined-damage.jpg"
+        << "own-grid-bandpass"
+        << "https://www.window.example/north/lantern?id=44666";
+}
+
+void TestQrCodeDecoding::readsThroughHeavyDamage()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, attempt);
+    QFETCH(QString, expected);
+
+    QTemporaryDir cwd;
+    qputenv("QUELMORA_QRCODE_REPORT", "1");
+    const Run run = Decode(
+        QStringLiteral(QUELMORA_SOURCE_DIR "/tests/qrreader/fixtures/") + fixture, cwd.path());
+    qunsetenv("QUELMORA_QRCODE_REPORT");
+    QVERIFY2(run.finished, "the reader did not end");
+    QVERIFY2(run.err.contains("stage=" + attempt.toUtf8() + ' '), run.err.constData());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(ReadAll(cwd.filePath(QStringLiteral("Result.dec")))), expected);
 }
 
 void TestQrCodeDecoding::decodesTextEncodingsAndVariants_data()
