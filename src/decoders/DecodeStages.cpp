@@ -119,11 +119,11 @@ const std::vector<Stage>& Stages()
          [](const Source& s) {
              return UnsharpMasked(UnsharpMasked(GridSized(s), 5, 2.0), 10, 2.0);
          },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true, true},
         // The same at half the widths, for modules of a few pixels.
         {"own-grid-deblurred-fine",
          [](const Source& s) { return UnsharpMasked(UnsharpMasked(GridSized(s), 3, 2.0), 6, 2.0); },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
+         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true, true},
         // Blurred modules of a few pixels: sharpening at the original size
         // lifts the noise as much as the modules. A quarter larger reads
         // more of them than twice as large, at a fraction of the cost.

@@ -116,6 +116,22 @@ void FindFinderCandidates(const BitImage& image, std::vector<FinderCandidate>& f
     }
 }
 
+std::vector<FinderCandidate> FinderCandidatesIn(const GreyField& field, bool firstFound)
+{
+    std::vector<FinderCandidate> candidates;
+    FindFinderCandidates(GlobalThreshold(field, field.otsuThreshold()), candidates);
+    const int shortSide = std::min(field.width(), field.height());
+    if (firstFound && !candidates.empty())
+        return candidates;
+    FindFinderCandidates(LocalThreshold(field, std::max(10, shortSide / 8)), candidates);
+    if (firstFound && !candidates.empty())
+        return candidates;
+    // A tighter window keeps the finders' rings apart where low contrast,
+    // blur and uneven light merge them in the wider one.
+    FindFinderCandidates(LocalThreshold(field, std::max(4, shortSide / 16)), candidates);
+    return candidates;
+}
+
 std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidates, int limit)
 {
     std::sort(candidates.begin(), candidates.end(),

@@ -18,6 +18,11 @@ struct FinderCandidate {
 // Adds the candidates found in `dark` to `found`, merging those it has.
 void FindFinderCandidates(const BitImage& dark, std::vector<FinderCandidate>& found);
 
+// The candidates in the binarizations the grid search reads: one global
+// threshold (Otsu) and two local ones, a wide window and a tight one. With
+// `firstFound`, stops after the first binarization that shows any.
+std::vector<FinderCandidate> FinderCandidatesIn(const GreyField& field, bool firstFound = false);
+
 // Three candidates laid out as the corners of one code: top-left at the right
 // angle, top-right and bottom-left so that the code reads unmirrored.
 struct FinderTriple {

@@ -501,13 +501,7 @@ std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
 {
     WorkBudget budget(LookupBudget);
     const GreyField field(grey);
-    std::vector<FinderCandidate> candidates;
-    FindFinderCandidates(GlobalThreshold(field, field.otsuThreshold()), candidates);
-    const int shortSide = std::min(grey.width, grey.height);
-    FindFinderCandidates(LocalThreshold(field, std::max(10, shortSide / 8)), candidates);
-    // A tighter window keeps the finders' rings apart where low contrast,
-    // blur and uneven light merge them in the wider one.
-    FindFinderCandidates(LocalThreshold(field, std::max(4, shortSide / 16)), candidates);
+    const std::vector<FinderCandidate> candidates = FinderCandidatesIn(field);
 
     std::vector<FoundCode> found;
     for (const FinderTriple& triple : PlausibleTriples(candidates, MaxTriples)) {

@@ -2,7 +2,6 @@
 #include "DecodeStages.h"
 
 #include "FinderPatterns.h"
-#include "GreyField.h"
 
 #include <algorithm>
 
@@ -11,19 +10,10 @@ namespace
 
 constexpr int SmallImageSide = 600;
 
-// Looks for marks as the grid search does, in the two binarizations it uses.
+// Looks for marks as the grid search does.
 bool HasFinderMarks(const GreyImage& grey)
 {
-    if (grey.isNull())
-        return false;
-    const GreyField field(grey);
-    std::vector<FinderCandidate> found;
-    FindFinderCandidates(GlobalThreshold(field, field.otsuThreshold()), found);
-    if (!found.empty())
-        return true;
-    FindFinderCandidates(LocalThreshold(field, std::max(10, std::min(grey.width, grey.height) / 8)),
-                         found);
-    return !found.empty();
+    return !grey.isNull() && !FinderCandidatesIn(GreyField(grey), true).empty();
 }
 
 } // namespace
