@@ -68,6 +68,12 @@ const GreyImage& GridSized(const Source& s)
     });
 }
 
+const GreyImage& GridSharpened(const Source& s)
+{
+    return s.copy("grid-sharpened",
+                  [](const Source& s) { return UnsharpMasked(GridSized(s), 5, 2.0); });
+}
+
 const GreyImage& GridSmoothed(const Source& s)
 {
     return s.copy("grid-smoothed",
@@ -104,8 +110,8 @@ const std::vector<Stage>& Stages()
          true},
         {"own-grid-smoothed", GridSmoothed, Binarizer::LocalAverage, false, false,
          ReadThroughOwnGrid, true, true},
-        {"own-grid-sharpened", [](const Source& s) { return UnsharpMasked(GridSized(s), 5, 2.0); },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true, true},
+        {"own-grid-sharpened", GridSharpened, Binarizer::LocalAverage, false, false,
+         ReadThroughOwnGrid, true, true},
         {"own-grid-bandpass",
          [](const Source& s) { return UnsharpMasked(GridSmoothed(s), 5, 2.0); },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
@@ -116,9 +122,7 @@ const std::vector<Stage>& Stages()
         // Blur of most of a module fills the finders' light ring past what
         // one sharpening brings back; a second, twice as wide, does.
         {"own-grid-deblurred",
-         [](const Source& s) {
-             return UnsharpMasked(UnsharpMasked(GridSized(s), 5, 2.0), 10, 2.0);
-         },
+         [](const Source& s) { return UnsharpMasked(GridSharpened(s), 10, 2.0); },
          Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true, true},
         // The same at half the widths, for modules of a few pixels.
         {"own-grid-deblurred-fine",

@@ -105,18 +105,31 @@ BitImage LocalThreshold(const GreyField& field, int radius)
         left[x] = std::clamp(x - radius, 0, w);
         right[x] = std::clamp(x + radius + 1, 0, w);
     }
+    // Columns whose square lies wholly inside the image take the same area
+    // and neighbouring sums, which the compiler can run several at a time.
+    const int firstInner = std::min(radius, w), endInner = std::max(firstInner, w - radius - 1);
     for (int y = 0; y < h; ++y) {
         const int top = std::clamp(y - radius, 0, h), bottom = std::clamp(y + radius + 1, 0, h);
         const std::int64_t* above = field.integralRow(top);
         const std::int64_t* below = field.integralRow(bottom);
         const std::uint8_t* row = field.grey().row(y);
         std::uint8_t* dst = &out.bits[std::size_t(y) * w];
-        for (int x = 0; x < w; ++x) {
+        auto edge = [&](int x) {
             const std::int64_t sum =
                 below[right[x]] - above[right[x]] - below[left[x]] + above[left[x]];
             const std::int64_t area = std::int64_t(right[x] - left[x]) * (bottom - top);
             dst[x] = (row[x] + 2) * area < sum;
+        };
+        for (int x = 0; x < firstInner; ++x)
+            edge(x);
+        const std::int64_t area = std::int64_t(2 * radius + 1) * (bottom - top);
+        for (int x = firstInner; x < endInner; ++x) {
+            const std::int64_t sum = below[x + radius + 1] - above[x + radius + 1] -
+                                     below[x - radius] + above[x - radius];
+            dst[x] = (row[x] + 2) * area < sum;
         }
+        for (int x = endInner; x < w; ++x)
+            edge(x);
     }
     return out;
 }

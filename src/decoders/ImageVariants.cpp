@@ -299,6 +299,10 @@ GreyImage BoxBlurred(const GreyImage& grey, int radius)
     }
     GreyImage out(w, h);
     const int area = (2 * radius + 1) * (2 * radius + 1);
+    // (sum + area / 2) / area without a division per pixel: the product with
+    // the reciprocal is within 1e-13 of the quotient, whose fraction is 0 or
+    // at least 1 / area, so the small lift keeps the integer part exact.
+    const double reciprocal = 1.0 / area;
     std::vector<int> sums(w, 0);
     auto acrossRow = [&](int y) { return &across[std::size_t(std::clamp(y, 0, h - 1)) * w]; };
     for (int i = -radius - 1; i < radius; ++i) {
@@ -312,7 +316,7 @@ GreyImage BoxBlurred(const GreyImage& grey, int radius)
         std::uint8_t* dst = out.row(y);
         for (int x = 0; x < w; ++x) {
             sums[x] += in[x] - outgoing[x];
-            dst[x] = std::uint8_t((sums[x] + area / 2) / area);
+            dst[x] = std::uint8_t(int((sums[x] + area / 2) * reciprocal + 1e-6));
         }
     }
     return out;
