@@ -103,8 +103,12 @@ public:
     {
         // Idle workers keep nothing: ended at once rather than left to wind
         // down (one still loading would hold up the end of the program).
+        // All are told first, so that they wind down side by side.
         for (Worker& worker : m_workers)
-            stopWorker(worker, true);
+            if (worker.pid >= 0)
+                ::kill(worker.pid, SIGKILL);
+        for (Worker& worker : m_workers)
+            stopWorker(worker, false);
     }
 
     BatchEnd run(InputSource& source, const DeliverOutcome& deliver, BatchCounts& counts)
