@@ -259,7 +259,7 @@ bool BatchEngine::Engine::nextTask(Task& task)
         }
         const qint64 index = m_nextIndex++;
         // The scan run's own test: no decoder runs for a file not present.
-        if (!IsScannableFile(item.path)) {
+        if (!m_source->tookRegularFile(item.path) && !IsScannableFile(item.path)) {
             ImageOutcome outcome;
             outcome.given = item.given;
             outcome.path = item.path;

@@ -55,6 +55,9 @@ public:
     bool filtered() const { return m_options.shards > 0 || !m_options.resumePath.isEmpty(); }
     // What an image was when it was taken; false when it could not be looked at.
     bool takeStamp(const QByteArray& path, FileStamp& stamp);
+    // Whether the image was a regular file when it was taken (its stamp is
+    // still held): no need to look again.
+    bool tookRegularFile(const QByteArray& path) const { return m_stamps.contains(path); }
     // The image read from standard input: its name for the workers, which is
     // shown as "-". Empty when there is none.
     QByteArray standardInputImage() const { return m_stdinImage; }
