@@ -29,6 +29,24 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length)
 
 void Quiet(png_structp, png_const_charp) {}
 
+// Whether a tRNS chunk makes anything see-through. QR encoders write one for
+// their two-colour palette with both entries opaque, which is no alpha at all.
+bool HasTransparency(png_structp png, png_infop info, int colorType)
+{
+    if (!png_get_valid(png, info, PNG_INFO_tRNS))
+        return false;
+    if (colorType != PNG_COLOR_TYPE_PALETTE)
+        return true; // a colour key
+    png_bytep alphas = nullptr;
+    int count = 0;
+    if (!png_get_tRNS(png, info, &alphas, &count, nullptr) || !alphas)
+        return true;
+    for (int i = 0; i < count; ++i)
+        if (alphas[i] != 0xff)
+            return true;
+    return false;
+}
+
 // The palette's greys by index when every entry is a grey; indices past its
 // end read as black, as libpng's own expansion reads them.
 bool GreysOf(png_structp png, png_infop info, std::array<std::uint8_t, 256>& greys)
@@ -88,8 +106,7 @@ LoadedImage DecodePng(FileBytes file)
         return TooLarge(width, height);
     }
     const int colorType = png_get_color_type(png, info);
-    const bool alpha =
-        (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || HasTransparency(png, info, colorType);
     // A palette of greys only (what QR encoders write) is read as indices and
     // mapped to its greys: the same values as through full colour, at a
     // quarter of the memory and without the conversion back to grey.

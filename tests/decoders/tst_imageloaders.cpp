@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace ToolRuns;
@@ -134,6 +135,7 @@ private slots:
     void tiledGreyAlphaTiffReadsItsEdgeTiles();
     void palettePngsKeepTheirValues_data();
     void palettePngsKeepTheirValues();
+    void opaqueTransparencyChunkIsNoAlpha();
 };
 
 void TestImageLoaders::initTestCase()
@@ -480,6 +482,23 @@ void TestImageLoaders::palettePngsKeepTheirValues()
                          QColor::fromRgba(want));
             }
         }
+}
+
+void TestImageLoaders::opaqueTransparencyChunkIsNoAlpha()
+{
+    // qrencode writes its black and white palette with a tRNS chunk that
+    // keeps both entries opaque: a grey image, not one with alpha.
+    const QString code = file(QStringLiteral("qrencode.png"));
+    QVERIFY(Make(QStringLiteral("qrencode"), {QStringLiteral("-o"), code}, "opaque"));
+    QVERIFY(ReadAll(code).contains("tRNS"));
+    const LoadedImage loaded = LoadImageFile(Path(code), Frames::First);
+    QCOMPARE(int(loaded.status), int(ExitDecoded));
+    const Bitmap& bitmap = loaded.frames.front();
+    QCOMPARE(bitmap.channels, 1);
+    QVERIFY(!bitmap.hasAlpha);
+    QVERIFY(std::all_of(bitmap.pixels.begin(), bitmap.pixels.end(),
+                        [](std::uint8_t v) { return v == 0 || v == 255; }));
+    QVERIFY(std::count(bitmap.pixels.begin(), bitmap.pixels.end(), 0) > 0);
 }
 
 QTEST_GUILESS_MAIN(TestImageLoaders)
