@@ -17,19 +17,22 @@ using ZXing::Binarizer;
 
 using Source = StageSource;
 
+using SharedCopy = const GreyImage& (*)(const Source&);
+
 struct Stage {
     const char* name;
-    // An empty image means the attempt does not apply to this source.
-    std::function<GreyImage(const Source&)> variant;
+    // The copy it reads: one that other attempts share, else one made for it.
+    SharedCopy shared = nullptr;
+    std::function<GreyImage(const Source&)> made = {};
     Binarizer binarizer = Binarizer::LocalAverage;
     bool pure = false;
     bool spare = false;
-    // Reads the variant its own way instead of through zxing's detector,
-    // and only where the variant shows a finder-like mark.
-    std::vector<FoundCode> (*reader)(const GreyImage&) = nullptr;
+    // Reads the copy through the own grid search instead of zxing's detector,
+    // and only where the copy shows a finder-like mark.
+    bool grid = false;
     // Runs only where ShowsFinderMarks() finds a mark.
     bool costly = false;
-    // Its variant is one of those ShowsFinderMarks() looks at.
+    // Its copy, a shared one, is one of those ShowsFinderMarks() looks at.
     bool evidence = false;
 };
 
@@ -41,17 +44,17 @@ int ShortSide(const GreyImage& image)
 // Large images gain from being shrunk, which evens out noise.
 constexpr int LargeImageSide = 1200;
 
-GreyImage Grey(const Source& s)
-{
-    return s.grey();
-}
-
 GreyImage IfSmall(const Source& s, double factor, bool smooth)
 {
     return s.isSmall() ? Scaled(s.grey(), factor, smooth) : GreyImage();
 }
 
-// The copies several attempts start from, made once per image.
+// The copies attempts share, each made once per image.
+const GreyImage& Grey(const Source& s)
+{
+    return s.grey();
+}
+
 const GreyImage& Enlarged(const Source& s)
 {
     return s.copy("enlarged", [](const Source& s) { return IfSmall(s, 2, true); });
@@ -68,16 +71,32 @@ const GreyImage& GridSized(const Source& s)
     });
 }
 
+const GreyImage& GridSmoothed(const Source& s)
+{
+    return s.copy("grid-smoothed",
+                  [](const Source& s) { return GaussianBlurred(GridSized(s), 1.0); });
+}
+
 const GreyImage& GridSharpened(const Source& s)
 {
     return s.copy("grid-sharpened",
                   [](const Source& s) { return UnsharpMasked(GridSized(s), 5, 2.0); });
 }
 
-const GreyImage& GridSmoothed(const Source& s)
+// Blur of most of a module fills the finders' light ring past what one
+// sharpening brings back; a second, twice as wide, does.
+const GreyImage& GridDeblurred(const Source& s)
 {
-    return s.copy("grid-smoothed",
-                  [](const Source& s) { return GaussianBlurred(GridSized(s), 1.0); });
+    return s.copy("grid-deblurred",
+                  [](const Source& s) { return UnsharpMasked(GridSharpened(s), 10, 2.0); });
+}
+
+// The same at half the widths, for modules of a few pixels.
+const GreyImage& GridDeblurredFine(const Source& s)
+{
+    return s.copy("grid-deblurred-fine", [](const Source& s) {
+        return UnsharpMasked(UnsharpMasked(GridSized(s), 3, 2.0), 6, 2.0);
+    });
 }
 
 // The attempts the reader makes, in order, each on a copy of the grey image.
@@ -86,73 +105,74 @@ const GreyImage& GridSmoothed(const Source& s)
 // measurement can be repeated.
 const std::vector<Stage>& Stages()
 {
+    constexpr bool spare = true, grid = true, costly = true, evidence = true;
+    constexpr Binarizer local = Binarizer::LocalAverage, global = Binarizer::GlobalHistogram;
     static const std::vector<Stage> stages = {
         {"first", Grey},
-        {"inverted", [](const Source& s) { return Inverted(s.grey()); }},
-        {"global-histogram", Grey, Binarizer::GlobalHistogram},
-        {"upscale2-smooth", Enlarged, Binarizer::LocalAverage, false, false, nullptr, true},
-        {"upscale2-global", Enlarged, Binarizer::GlobalHistogram, false, false, nullptr, true},
+        {"inverted", nullptr, [](const Source& s) { return Inverted(s.grey()); }},
+        {"global-histogram", Grey, {}, global},
+        {"upscale2-smooth", Enlarged, {}, local, false, false, false, costly},
+        {"upscale2-global", Enlarged, {}, global, false, false, false, costly},
         // Halving averages away sensor noise of large photos.
-        {"downscale",
+        {"downscale", nullptr,
          [](const Source& s) {
              return ShortSide(s.grey()) > LargeImageSide ? Scaled(s.grey(), 0.5, true)
                                                          : GreyImage();
          }},
         // A light code on a transparent background vanishes when laid on white.
-        {"alpha-on-black",
+        {"alpha-on-black", nullptr,
          [](const Source& s) {
              return s.original().hasAlpha ? Inverted(ToLuminance(s.original(), Backdrop::Black))
                                           : GreyImage();
          }},
-        // The grid search's own copies, plain, smoothed and sharpened, are
-        // where ShowsFinderMarks() looks.
-        {"own-grid", GridSized, Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true,
-         true},
-        {"own-grid-smoothed", GridSmoothed, Binarizer::LocalAverage, false, false,
-         ReadThroughOwnGrid, true, true},
-        {"own-grid-sharpened", GridSharpened, Binarizer::LocalAverage, false, false,
-         ReadThroughOwnGrid, true, true},
-        {"own-grid-bandpass",
-         [](const Source& s) { return UnsharpMasked(GridSmoothed(s), 5, 2.0); },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
+        // The grid search's plain, smoothed, sharpened and twice sharpened
+        // copies are where ShowsFinderMarks() looks.
+        {"own-grid", GridSized, {}, local, false, false, grid, costly, evidence},
+        {"own-grid-smoothed", GridSmoothed, {}, local, false, false, grid, costly, evidence},
+        {"own-grid-sharpened", GridSharpened, {}, local, false, false, grid, costly, evidence},
+        {"own-grid-bandpass", nullptr,
+         [](const Source& s) { return UnsharpMasked(GridSmoothed(s), 5, 2.0); }, local, false,
+         false, grid, costly},
         // Heavy noise leaves the finders' rings broken after the light
         // smoothing above.
-        {"own-grid-denoised", [](const Source& s) { return GaussianBlurred(GridSized(s), 1.5); },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
-        // Blur of most of a module fills the finders' light ring past what
-        // one sharpening brings back; a second, twice as wide, does.
-        {"own-grid-deblurred",
-         [](const Source& s) { return UnsharpMasked(GridSharpened(s), 10, 2.0); },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true, true},
-        // The same at half the widths, for modules of a few pixels.
+        {"own-grid-denoised", nullptr,
+         [](const Source& s) { return GaussianBlurred(GridSized(s), 1.5); }, local, false, false,
+         grid, costly},
+        {"own-grid-deblurred", GridDeblurred, {}, local, false, false, grid, costly, evidence},
         {"own-grid-deblurred-fine",
-         [](const Source& s) { return UnsharpMasked(UnsharpMasked(GridSized(s), 3, 2.0), 6, 2.0); },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true, true},
+         GridDeblurredFine,
+         {},
+         local,
+         false,
+         false,
+         grid,
+         costly,
+         evidence},
         // Blurred modules of a few pixels: sharpening at the original size
         // lifts the noise as much as the modules. A quarter larger reads
         // more of them than twice as large, at a fraction of the cost.
-        {"own-grid-enlarged",
+        {"own-grid-enlarged", nullptr,
          [](const Source& s) {
              const GreyImage larger = IfSmall(s, 1.25, true);
              return larger.isNull() ? larger : UnsharpMasked(larger, 5, 2.0);
          },
-         Binarizer::LocalAverage, false, false, ReadThroughOwnGrid, true},
-        {"blurred", [](const Source& s) { return Blurred(s.grey()); }, Binarizer::LocalAverage,
-         false, true},
-        {"sharpened", [](const Source& s) { return Sharpened(s.grey()); }, Binarizer::LocalAverage,
-         false, true},
-        {"contrast-global", [](const Source& s) { return ContrastStretched(s.grey()); },
-         Binarizer::GlobalHistogram, false, true},
-        {"fixed-threshold", Grey, Binarizer::FixedThreshold, false, true},
-        {"pure", Grey, Binarizer::FixedThreshold, true, true},
-        {"upscale2", [](const Source& s) { return IfSmall(s, 2, false); }, Binarizer::LocalAverage,
-         false, true},
-        {"upscale3-smooth", [](const Source& s) { return IfSmall(s, 3, true); },
-         Binarizer::LocalAverage, false, true},
-        {"blurred-global", [](const Source& s) { return Blurred(s.grey()); },
-         Binarizer::GlobalHistogram, false, true},
-        {"contrast", [](const Source& s) { return ContrastStretched(s.grey()); },
-         Binarizer::LocalAverage, false, true},
+         local, false, false, grid, costly},
+        {"blurred", nullptr, [](const Source& s) { return Blurred(s.grey()); }, local, false,
+         spare},
+        {"sharpened", nullptr, [](const Source& s) { return Sharpened(s.grey()); }, local, false,
+         spare},
+        {"contrast-global", nullptr, [](const Source& s) { return ContrastStretched(s.grey()); },
+         global, false, spare},
+        {"fixed-threshold", Grey, {}, Binarizer::FixedThreshold, false, spare},
+        {"pure", Grey, {}, Binarizer::FixedThreshold, true, spare},
+        {"upscale2", nullptr, [](const Source& s) { return IfSmall(s, 2, false); }, local, false,
+         spare},
+        {"upscale3-smooth", nullptr, [](const Source& s) { return IfSmall(s, 3, true); }, local,
+         false, spare},
+        {"blurred-global", nullptr, [](const Source& s) { return Blurred(s.grey()); }, global,
+         false, spare},
+        {"contrast", nullptr, [](const Source& s) { return ContrastStretched(s.grey()); }, local,
+         false, spare},
     };
     return stages;
 }
@@ -226,20 +246,15 @@ std::vector<std::string> DecodeStageNames()
 
 DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled)
 {
-    return DecodeQrCodes(image, ToLuminance(image), enabled);
-}
-
-DecodeOutcome DecodeQrCodes(const Bitmap& image, const GreyImage& grey, const StageFilter& enabled,
-                            CodeKinds kinds)
-{
-    return DecodeQrCodes(StageSource(image, grey), enabled, kinds);
+    const GreyImage grey = ToLuminance(image);
+    return DecodeQrCodes(StageSource(image, grey), enabled);
 }
 
 bool ShowsFinderMarks(const StageSource& source)
 {
     // In stage order, cheapest copy first: one mark anywhere is enough.
     return std::any_of(Stages().begin(), Stages().end(), [&](const Stage& stage) {
-        return stage.evidence && source.showsFinderMarks(stage.name, stage.variant);
+        return stage.evidence && source.showsFinderMarks(stage.name, stage.shared(source));
     });
 }
 
@@ -252,16 +267,16 @@ DecodeOutcome DecodeQrCodes(const StageSource& source, const StageFilter& enable
             continue;
         if (stage.costly && !ShowsFinderMarks(source))
             continue;
-        // The grid search has nothing to start from in a copy without marks.
-        if (stage.reader && !source.showsFinderMarks(stage.name, stage.variant))
-            continue;
         GreyImage made;
         const GreyImage& variant =
-            stage.reader ? source.copy(stage.name, stage.variant) : (made = stage.variant(source));
+            stage.shared ? stage.shared(source) : (made = stage.made(source));
         if (variant.isNull())
             continue;
+        // The grid search has nothing to start from in a copy without marks.
+        if (stage.grid && !source.showsFinderMarks(stage.name, variant))
+            continue;
         std::vector<FoundCode> codes =
-            stage.reader ? stage.reader(variant) : Read(variant, stage, kinds);
+            stage.grid ? ReadThroughOwnGrid(variant) : Read(variant, stage, kinds);
         // Positions in the loaded image's pixels, for the reading order.
         const double scaleBack = double(grey.width) / variant.width;
         for (FoundCode& code : codes)

@@ -50,10 +50,10 @@ public:
     bool isSmall() const;
     // The copy `make` makes, kept under `key` for the attempts that share it.
     const GreyImage& copy(const std::string& key, const Maker& make) const;
-    // Whether that copy shows anything with the profile of a finder pattern
-    // (dark-light-dark-light-dark at 1:1:3:1:1, across and down) in either
-    // binarization the grid search uses.
-    bool showsFinderMarks(const std::string& key, const Maker& make) const;
+    // Whether `copy` shows anything with the profile of a finder pattern
+    // (dark-light-dark-light-dark at 1:1:3:1:1, across and down) in the
+    // binarizations the grid search reads; the answer is kept under `key`.
+    bool showsFinderMarks(const std::string& key, const GreyImage& copy) const;
 
 private:
     const Bitmap& m_original;
@@ -69,10 +69,7 @@ private:
 // the quick reads.
 bool ShowsFinderMarks(const StageSource& source);
 
-// The same on the grey copy of `image` the caller already made, so that
-// attempts outside this list share it.
-DecodeOutcome DecodeQrCodes(const Bitmap& image, const GreyImage& grey, const StageFilter& enabled,
-                            CodeKinds kinds = CodeKinds::QrAndMicroQr);
-// The same on a source whose shared copies outlive one call.
+// The same on a source whose shared copies outlive one call, so that
+// attempts outside this list share them.
 DecodeOutcome DecodeQrCodes(const StageSource& source, const StageFilter& enabled,
                             CodeKinds kinds = CodeKinds::QrAndMicroQr);

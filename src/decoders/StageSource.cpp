@@ -36,10 +36,10 @@ const GreyImage& StageSource::copy(const std::string& key, const Maker& make) co
     return it->second;
 }
 
-bool StageSource::showsFinderMarks(const std::string& key, const Maker& make) const
+bool StageSource::showsFinderMarks(const std::string& key, const GreyImage& copy) const
 {
     auto it = m_marks.find(key);
     if (it == m_marks.end())
-        it = m_marks.emplace(key, HasFinderMarks(copy(key, make))).first;
+        it = m_marks.emplace(key, HasFinderMarks(copy)).first;
     return it->second;
 }
