@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "OutputTarget.h"
 
+#include "SharedFolder.h"
+
 #include <QFile>
 #include <QList>
 #include <algorithm>
@@ -180,13 +182,6 @@ QByteArray FolderOf(const QByteArray& path)
     if (slash < 0)
         return QByteArray(".");
     return slash == 0 ? QByteArray("/") : path.left(slash);
-}
-
-// A folder anyone may add names to, kept from removing others' names only by
-// its sticky bit (/tmp): what another user left there may be a trap.
-bool SharedStickyFolder(const struct stat& folder)
-{
-    return (folder.st_mode & S_ISVTX) && (folder.st_mode & (S_IWGRP | S_IWOTH));
 }
 
 // The kernel's protected_symlinks, protected_fifos and protected_regular

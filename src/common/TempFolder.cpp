@@ -2,6 +2,7 @@
 #include "TempFolder.h"
 
 #include "AppError.h"
+#include "SharedFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,11 +42,6 @@ bool trustedOwner(uid_t uid)
 bool othersMayWrite(const struct stat& st)
 {
     return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-bool sharedSticky(const struct stat& st)
-{
-    return othersMayWrite(st) && (st.st_mode & S_ISVTX) != 0;
 }
 
 // "" when no other user can change what the folder holds, bar the names
@@ -147,7 +143,7 @@ void walkTo(const QString& path, Walk& walk)
                 continue;
             }
             if (found || error == ENOENT) {
-                if (sharedSticky(walk.st)) {
+                if (SharedStickyFolder(walk.st)) {
                     walk.why = found ? QStringLiteral("not a folder")
                                      : QStringLiteral("missing in a folder shared by all users");
                     return;
