@@ -250,6 +250,11 @@ DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled)
     return DecodeQrCodes(StageSource(image, grey), enabled);
 }
 
+const GreyImage& GridSizedCopy(const StageSource& source)
+{
+    return GridSized(source);
+}
+
 bool ShowsFinderMarks(const StageSource& source)
 {
     // In stage order, cheapest copy first: one mark anywhere is enough.

@@ -62,6 +62,10 @@ private:
     mutable std::map<std::string, bool> m_marks;
 };
 
+// The copy the grid search starts from: the grey image, or a smaller one
+// where it holds many megapixels. Made once per source.
+const GreyImage& GridSizedCopy(const StageSource& source);
+
 // Whether any copy the grid search starts from shows a finder-like mark.
 // Without one neither the grid search nor zbar can place a code, and on the
 // measured sets zxing's costly reads found none the quick ones missed: those

@@ -6,6 +6,7 @@
 #include "ImageFile.h"
 #include "ImageVariants.h"
 #include "ReadingOrder.h"
+#include "RemainingCodes.h"
 #include "ZbarQrCodes.h"
 
 #include <chrono>
@@ -74,6 +75,11 @@ std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& 
                         .codes;
         }
         if (!found.empty()) {
+            // The rest of the image through the reader's attempts alike,
+            // whichever attempt read the first code.
+            found = WithRemainingCodes(
+                source, std::move(found),
+                [&](const std::string& stage, bool spare) { return enabled(stage, spare); });
             codes.insert(codes.end(), found.begin(), found.end());
             return name;
         }

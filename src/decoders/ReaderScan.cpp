@@ -3,7 +3,9 @@
 
 #include "DecodeStages.h"
 #include "ImageFile.h"
+#include "ImageVariants.h"
 #include "ReadingOrder.h"
+#include "RemainingCodes.h"
 
 #include <chrono>
 
@@ -38,12 +40,17 @@ ReaderAnswer ReadWithReader(const std::string& path, const ReaderStageFilter& en
         report->loadMs = MillisecondsSince(start);
 
     start = std::chrono::steady_clock::now();
-    const DecodeOutcome outcome = DecodeQrCodes(loaded.frames.front(), enabled);
+    const Bitmap& frame = loaded.frames.front();
+    const GreyImage grey = ToLuminance(frame);
+    const StageSource source(frame, grey);
+    const DecodeOutcome outcome = DecodeQrCodes(source, enabled);
+    std::vector<FoundCode> codes = outcome.codes;
+    if (!codes.empty())
+        codes = WithRemainingCodes(source, std::move(codes), enabled);
     if (report) {
         report->decodeMs = MillisecondsSince(start);
         report->stage = outcome.stage;
     }
-    std::vector<FoundCode> codes = outcome.codes;
     SortInReadingOrder(codes);
     // Joined as JoinInReadingOrder joins them; the codes also kept apart,
     // since a code's own data may hold CR LF.

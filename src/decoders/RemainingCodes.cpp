@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "RemainingCodes.h"
+
+#include "FinderPatterns.h"
+#include "GreyField.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// Each costs a crop's attempts; more triples than this outside the read
+// codes are texture, not codes.
+constexpr int MostTriples = 8;
+// Around a triple's corners: the quiet zone and some slack for a grid the
+// finders place a little off.
+constexpr double MarginModules = 8;
+
+bool Inside(PointF p, const Rect& r, double slack)
+{
+    return p.x() >= r.left() - slack && p.x() <= r.right() + slack && p.y() >= r.top() - slack &&
+           p.y() <= r.bottom() + slack;
+}
+
+bool Covered(PointF p, const std::vector<FoundCode>& codes, double slack)
+{
+    return std::any_of(codes.begin(), codes.end(),
+                       [&](const FoundCode& c) { return Inside(p, c.bounds, slack); });
+}
+
+// The crop a triple's code lies in, in the grey image's pixels.
+Rect CropAround(const FinderTriple& t, double scale, int width, int height)
+{
+    const PointF br = t.topRight + t.bottomLeft - t.topLeft;
+    const double pad = (3.5 + MarginModules) * t.moduleSize;
+    const double left = std::min({t.topLeft.x(), t.topRight.x(), t.bottomLeft.x(), br.x()}) - pad;
+    const double right = std::max({t.topLeft.x(), t.topRight.x(), t.bottomLeft.x(), br.x()}) + pad;
+    const double top = std::min({t.topLeft.y(), t.topRight.y(), t.bottomLeft.y(), br.y()}) - pad;
+    const double bottom = std::max({t.topLeft.y(), t.topRight.y(), t.bottomLeft.y(), br.y()}) + pad;
+    return Rect(PointF(std::clamp(int(left * scale), 0, width - 1),
+                       std::clamp(int(top * scale), 0, height - 1)),
+                PointF(std::clamp(int(std::ceil(right * scale)), 0, width - 1),
+                       std::clamp(int(std::ceil(bottom * scale)), 0, height - 1)));
+}
+
+// The crop with every code read so far painted in its light level, so that
+// its finders and edges do not confuse the attempts on the one beside it.
+GreyImage MaskedCrop(const GreyImage& grey, const Rect& crop, const std::vector<FoundCode>& codes)
+{
+    GreyImage out(crop.width(), crop.height());
+    for (int y = 0; y < out.height; ++y)
+        std::copy_n(grey.row(crop.top() + y) + crop.left(), out.width, out.row(y));
+    std::vector<std::uint8_t> sorted = out.pixels;
+    const auto light = sorted.begin() + std::ptrdiff_t(sorted.size() * 9 / 10);
+    std::nth_element(sorted.begin(), light, sorted.end());
+    for (const FoundCode& code : codes) {
+        const int x0 = std::max(code.bounds.left(), crop.left()) - crop.left();
+        const int x1 = std::min(code.bounds.right(), crop.right()) - crop.left();
+        const int y0 = std::max(code.bounds.top(), crop.top()) - crop.top();
+        const int y1 = std::min(code.bounds.bottom(), crop.bottom()) - crop.top();
+        for (int y = y0; y <= y1; ++y)
+            std::fill(out.row(y) + std::max(0, x0), out.row(y) + x1 + 1, *light);
+    }
+    return out;
+}
+
+Bitmap GreyBitmap(const GreyImage& grey)
+{
+    Bitmap bitmap;
+    bitmap.width = grey.width;
+    bitmap.height = grey.height;
+    bitmap.channels = 1;
+    bitmap.pixels = grey.pixels;
+    return bitmap;
+}
+
+bool SameCode(const FoundCode& a, const FoundCode& b)
+{
+    return a.text == b.text && a.bounds.intersects(b.bounds);
+}
+
+} // namespace
+
+std::vector<FoundCode> WithRemainingCodes(const StageSource& source, std::vector<FoundCode> found,
+                                          const StageFilter& enabled)
+{
+    const GreyImage& grey = source.grey();
+    const GreyImage& evidence = GridSizedCopy(source);
+    if (evidence.isNull())
+        return found;
+    // The evidence copy's pixels to the grey image's.
+    const double scale = double(grey.width) / evidence.width;
+    const std::vector<FinderCandidate> candidates = FinderCandidatesIn(GreyField(evidence));
+    std::vector<FinderCandidate> unread;
+    for (const FinderCandidate& c : candidates)
+        if (!Covered(c.center * scale, found, c.moduleSize * scale))
+            unread.push_back(c);
+    if (unread.empty())
+        return found;
+    for (const FinderTriple& triple : PlausibleTriples(unread, MostTriples)) {
+        const double module = triple.moduleSize * scale;
+        // A code read from an earlier triple may cover this one too.
+        if (Covered(triple.topLeft * scale, found, module) &&
+            Covered(triple.topRight * scale, found, module) &&
+            Covered(triple.bottomLeft * scale, found, module))
+            continue;
+        const Rect crop = CropAround(triple, scale, grey.width, grey.height);
+        if (crop.width() < 21 || crop.height() < 21)
+            continue;
+        const GreyImage part = MaskedCrop(grey, crop, found);
+        const Bitmap partBitmap = GreyBitmap(part);
+        const StageSource partSource(partBitmap, part);
+        for (FoundCode code : DecodeQrCodes(partSource, enabled).codes) {
+            code.bounds =
+                Rect(PointF(code.bounds.left() + crop.left(), code.bounds.top() + crop.top()),
+                     PointF(code.bounds.right() + crop.left(), code.bounds.bottom() + crop.top()));
+            if (std::none_of(found.begin(), found.end(),
+                             [&](const FoundCode& f) { return SameCode(f, code); }))
+                found.push_back(std::move(code));
+        }
+    }
+    return found;
+}
