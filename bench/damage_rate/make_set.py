@@ -151,22 +151,23 @@ def make_newer(rng, kind, text, level, base, target, seed):
     if kind == "multi":
         return make_multi(rng, os.path.dirname(base), target, seed)
     if kind == "light-on-colour":
-        ground = rng.choice(["3060C0", "2050A0", "808080", "707070", "B03030", "2E7D32"])
-        light = rng.choice(["FFFFFF", "F0F0F0", "FFF5C0"])
-        module = rng.randint(3, 6)
+        ground = rng.choice(["3060C0", "4070D0", "808080", "909090", "B03030", "2E7D32"])
+        light = rng.choice(["FFFFFF", "D8E4FF", "C8C8C8", "FFF5C0"])
+        module = rng.randint(2, 5)
         subprocess.run(["qrencode", "-l", level, "-s", str(module), "-m", "4",
                         "--foreground=" + light, "--background=" + ground, "-o", base],
                        input=text.encode(), check=True)
-        steps = []
+        steps = ["-blur", f"0x{rng.uniform(0.2, 0.45) * module:.2f}"]
         if rng.random() < 0.5:
-            steps = ["-attenuate", f"{rng.uniform(0.5, 1.5):.2f}", "+noise", "Gaussian"]
+            steps += ["-attenuate", f"{rng.uniform(0.5, 1.5):.2f}", "+noise", "Gaussian"]
         convert(base, steps, target, seed)
         return text
     if kind == "large":
         text = long_text(rng, rng.randint(400, 1400))
         encode(text, 4, "L" if len(text) > 1000 else rng.choice("LM"), 4, base)
-        factor = rng.uniform(0.45, 0.6)  # about 2 px per module
-        steps = ["-filter", "Triangle", "-resize", f"{factor * 100:.1f}%"]
+        factor = rng.uniform(0.4, 0.55)  # about 2 px per module
+        steps = ["-filter", "Triangle", "-resize", f"{factor * 100:.1f}%",
+                 "-blur", f"0x{rng.uniform(0.3, 0.7):.2f}"]
         if rng.random() < 0.5:
             steps += ["-attenuate", f"{rng.uniform(0.3, 1.0):.2f}", "+noise", "Gaussian"]
         convert(base, steps, target, seed)
@@ -193,6 +194,7 @@ def make_newer(rng, kind, text, level, base, target, seed):
                "bottom": f"0,{pad + h} {w + 2 * pad},{h + 2 * pad}"}[side]
         draw += ["-draw", f"rectangle {box}"]
     steps = ["-bordercolor", "white", "-border", str(pad), "-fill", "black"] + draw
+    steps += ["-blur", f"0x{rng.uniform(0.2, 0.5) * module:.2f}"]
     if rng.random() < 0.4:
         steps += ["-attenuate", f"{rng.uniform(0.3, 1.0):.2f}", "+noise", "Gaussian"]
     convert(base, steps, target, seed)

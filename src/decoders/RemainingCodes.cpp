@@ -55,12 +55,14 @@ GreyImage MaskedCrop(const GreyImage& grey, const Rect& crop, const std::vector<
     const auto light = sorted.begin() + std::ptrdiff_t(sorted.size() * 9 / 10);
     std::nth_element(sorted.begin(), light, sorted.end());
     for (const FoundCode& code : codes) {
+        if (!code.bounds.intersects(crop))
+            continue;
         const int x0 = std::max(code.bounds.left(), crop.left()) - crop.left();
         const int x1 = std::min(code.bounds.right(), crop.right()) - crop.left();
         const int y0 = std::max(code.bounds.top(), crop.top()) - crop.top();
         const int y1 = std::min(code.bounds.bottom(), crop.bottom()) - crop.top();
         for (int y = y0; y <= y1; ++y)
-            std::fill(out.row(y) + std::max(0, x0), out.row(y) + x1 + 1, *light);
+            std::fill(out.row(y) + x0, out.row(y) + x1 + 1, *light);
     }
     return out;
 }
@@ -73,6 +75,26 @@ Bitmap GreyBitmap(const GreyImage& grey)
     bitmap.channels = 1;
     bitmap.pixels = grey.pixels;
     return bitmap;
+}
+
+bool Contains(const Rect& outer, const Rect& inner)
+{
+    return inner.left() >= outer.left() && inner.right() <= outer.right() &&
+           inner.top() >= outer.top() && inner.bottom() <= outer.bottom();
+}
+
+// A code drawn inside another one's modules: the outer one only carries
+// it (its own text says as much), the inner one is what is meant.
+void DropCarriers(std::vector<FoundCode>& codes)
+{
+    std::vector<FoundCode> kept;
+    for (const FoundCode& code : codes)
+        if (std::none_of(codes.begin(), codes.end(), [&](const FoundCode& other) {
+                return &other != &code && Contains(code.bounds, other.bounds) &&
+                       !Contains(other.bounds, code.bounds);
+            }))
+            kept.push_back(code);
+    codes = std::move(kept);
 }
 
 bool SameCode(const FoundCode& a, const FoundCode& b)
@@ -96,8 +118,10 @@ std::vector<FoundCode> WithRemainingCodes(const StageSource& source, std::vector
     for (const FinderCandidate& c : candidates)
         if (!Covered(c.center * scale, found, c.moduleSize * scale))
             unread.push_back(c);
-    if (unread.empty())
+    if (unread.empty()) {
+        DropCarriers(found);
         return found;
+    }
     for (const FinderTriple& triple : PlausibleTriples(unread, MostTriples)) {
         const double module = triple.moduleSize * scale;
         // A code read from an earlier triple may cover this one too.
@@ -120,5 +144,6 @@ std::vector<FoundCode> WithRemainingCodes(const StageSource& source, std::vector
                 found.push_back(std::move(code));
         }
     }
+    DropCarriers(found);
     return found;
 }
