@@ -2,6 +2,7 @@
 #include "DecodeStages.h"
 
 #include "AbortGuard.h"
+#include "GreyField.h"
 #include "GridReader.h"
 #include "ImageVariants.h"
 
@@ -99,6 +100,16 @@ const GreyImage& GridDeblurredFine(const Source& s)
     });
 }
 
+// A light code on its ground leaves most of the image darker than the split
+// between its two levels; a dark code on paper leaves most of it lighter.
+bool MostlyDark(const GreyImage& grey)
+{
+    const int threshold = OtsuThreshold(grey);
+    const auto dark = std::count_if(grey.pixels.begin(), grey.pixels.end(),
+                                    [&](std::uint8_t v) { return v <= threshold; });
+    return 2 * std::size_t(dark) > grey.pixels.size();
+}
+
 // The attempts the reader makes, in order, each on a copy of the grey image.
 // Those marked `spare` read codes on the samples, but none that the others
 // miss; they run only when named in QUELMORA_QRCODE_STAGES, so that the
@@ -155,6 +166,13 @@ const std::vector<Stage>& Stages()
          [](const Source& s) {
              const GreyImage larger = IfSmall(s, 1.25, true);
              return larger.isNull() ? larger : UnsharpMasked(larger, 5, 2.0);
+         },
+         local, false, false, grid, costly},
+        // A light code on a coloured or grey ground: zxing's inverted read
+        // gives up where the ground is not much darker than the code.
+        {"own-grid-inverted", nullptr,
+         [](const Source& s) {
+             return MostlyDark(GridSized(s)) ? Inverted(GridSized(s)) : GreyImage();
          },
          local, false, false, grid, costly},
         {"blurred", nullptr, [](const Source& s) { return Blurred(s.grey()); }, local, false,
