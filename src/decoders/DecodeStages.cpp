@@ -268,9 +268,12 @@ DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled)
     return DecodeQrCodes(StageSource(image, grey), enabled);
 }
 
-const GreyImage& GridSizedCopy(const StageSource& source)
+const GreyImage* SharedStageCopy(const StageSource& source, const std::string& attempt)
 {
-    return GridSized(source);
+    for (const Stage& stage : Stages())
+        if (stage.shared && attempt == stage.name)
+            return &stage.shared(source);
+    return nullptr;
 }
 
 bool ShowsFinderMarks(const StageSource& source)

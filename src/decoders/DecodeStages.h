@@ -62,9 +62,9 @@ private:
     mutable std::map<std::string, bool> m_marks;
 };
 
-// The copy the grid search starts from: the grey image, or a smaller one
-// where it holds many megapixels. Made once per source.
-const GreyImage& GridSizedCopy(const StageSource& source);
+// The copy the named attempt reads, where attempts share it (made once per
+// source); null for an attempt that makes a copy of its own.
+const GreyImage* SharedStageCopy(const StageSource& source, const std::string& attempt);
 
 // Whether any copy the grid search starts from shows a finder-like mark.
 // Without one neither the grid search nor zbar can place a code, and on the

@@ -108,16 +108,25 @@ std::vector<FoundCode> WithRemainingCodes(const StageSource& source, std::vector
                                           const StageFilter& enabled)
 {
     const GreyImage& grey = source.grey();
-    const GreyImage& evidence = GridSizedCopy(source);
-    if (evidence.isNull())
-        return found;
-    // The evidence copy's pixels to the grey image's.
-    const double scale = double(grey.width) / evidence.width;
-    const std::vector<FinderCandidate> candidates = FinderCandidatesIn(GreyField(evidence));
+    // The grid search's plain copy, then its sharpened one for finders that
+    // blur leaves unseen in the plain one; all of the same size.
     std::vector<FinderCandidate> unread;
-    for (const FinderCandidate& c : candidates)
-        if (!Covered(c.center * scale, found, c.moduleSize * scale))
-            unread.push_back(c);
+    double scale = 1;
+    for (const char* attempt : {"own-grid", "own-grid-sharpened"}) {
+        const GreyImage* evidence = SharedStageCopy(source, attempt);
+        if (!evidence || evidence->isNull())
+            break;
+        // The evidence copy's pixels to the grey image's.
+        scale = double(grey.width) / evidence->width;
+        const std::size_t before = unread.size();
+        for (const FinderCandidate& c : FinderCandidatesIn(GreyField(*evidence)))
+            if (!Covered(c.center * scale, found, c.moduleSize * scale))
+                unread.push_back(c);
+        // Where the plain copy shows nothing beside the codes read, a single
+        // code filled the image: the usual case, and it ends here.
+        if (unread.size() == before)
+            break;
+    }
     if (unread.empty()) {
         DropCarriers(found);
         return found;
