@@ -126,9 +126,11 @@ private slots:
         makeCode(image("parts/right.png"), "right code");
         runTool("convert",
                 {image("parts/left.png"), image("parts/right.png"), "+append", image("two.png")});
-        // Made by the fixture script: a Model 1 symbol, a light code on blue
-        // and a page of three codes that no one attempt reads all of.
-        for (const char* name : {"model1.png", "light-on-blue.png", "several-codes.png"})
+        // Made by the fixture script: a Model 1 symbol, a light code on blue,
+        // a page of three codes that no one attempt reads all of, and a code
+        // drawn inside another.
+        for (const char* name :
+             {"model1.png", "light-on-blue.png", "several-codes.png", "code-in-code.png"})
             QVERIFY(QFile::copy(FixturePath(QString::fromLatin1(name)),
                                 image(QString::fromLatin1(name))));
         QImage blank(120, 120, QImage::Format_RGB32);
@@ -218,6 +220,9 @@ private slots:
             << QByteArray("several-codes.png\tQuelmora fixture: first of three \\| Quelmora "
                           "fixture: the small soft one \\| Quelmora fixture: the blurred one "
                           "below\t\r\n");
+        QTest::newRow("a code inside another")
+            << "code-in-code.png" << QByteArray("zxing") << QByteArray(R"(["Quelmora inner"])")
+            << QByteArray("code-in-code.png\tQuelmora inner\t\r\n");
         QTest::newRow("QR Model 1") << "model1.png" << QByteArray("reader")
                                     << QByteArray(R"(["Quelmora fixture: Model 1"])")
                                     << QByteArray("model1.png\tQuelmora fixture: Model 1\t\r\n");
