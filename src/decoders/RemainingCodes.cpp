@@ -29,6 +29,21 @@ bool Covered(PointF p, const std::vector<FoundCode>& codes, double slack)
                        [&](const FoundCode& c) { return Inside(p, c.bounds, slack); });
 }
 
+// The smallest code the reader reads: 21 modules of 1.5 pixels.
+constexpr int SmallestCode = 32;
+
+// One code with only its quiet zone around it, as most images hold: no
+// other code fits beside it, and looking for one would cost more than the
+// read itself.
+bool NoRoomBeside(const std::vector<FoundCode>& found, int width, int height)
+{
+    if (found.size() != 1)
+        return false;
+    const Rect& r = found.front().bounds;
+    return r.left() < SmallestCode && width - 1 - r.right() < SmallestCode &&
+           r.top() < SmallestCode && height - 1 - r.bottom() < SmallestCode;
+}
+
 // The crop a triple's code lies in, in the grey image's pixels.
 Rect CropAround(const FinderTriple& t, double scale, int width, int height)
 {
@@ -108,25 +123,28 @@ std::vector<FoundCode> WithRemainingCodes(const StageSource& source, std::vector
                                           const StageFilter& enabled)
 {
     const GreyImage& grey = source.grey();
-    // The grid search's plain copy, then its sharpened one for finders that
-    // blur leaves unseen in the plain one; all of the same size.
+    if (NoRoomBeside(found, grey.width, grey.height)) {
+        DropCarriers(found);
+        return found;
+    }
+    const GreyImage* plain = SharedStageCopy(source, "own-grid");
+    if (!plain || plain->isNull())
+        return found;
+    // The evidence copies' pixels to the grey image's; they are all of a size.
+    const double scale = double(grey.width) / plain->width;
     std::vector<FinderCandidate> unread;
-    double scale = 1;
-    for (const char* attempt : {"own-grid", "own-grid-sharpened"}) {
-        const GreyImage* evidence = SharedStageCopy(source, attempt);
-        if (!evidence || evidence->isNull())
-            break;
-        // The evidence copy's pixels to the grey image's.
-        scale = double(grey.width) / evidence->width;
-        const std::size_t before = unread.size();
-        for (const FinderCandidate& c : FinderCandidatesIn(GreyField(*evidence)))
+    auto addUnread = [&](const std::vector<FinderCandidate>& candidates) {
+        for (const FinderCandidate& c : candidates)
             if (!Covered(c.center * scale, found, c.moduleSize * scale))
                 unread.push_back(c);
-        // Where the plain copy shows nothing beside the codes read, a single
-        // code filled the image: the usual case, and it ends here.
-        if (unread.size() == before)
-            break;
-    }
+    };
+    // All the grid search's thresholds on the plain copy; then on the
+    // sharpened one, where blur hides a code's finders in the plain one,
+    // when the plain one shows finders beside the codes read.
+    addUnread(FinderCandidatesIn(GreyField(*plain)));
+    if (!unread.empty())
+        if (const GreyImage* sharpened = SharedStageCopy(source, "own-grid-sharpened"))
+            addUnread(FinderCandidatesIn(GreyField(*sharpened)));
     if (unread.empty()) {
         DropCarriers(found);
         return found;
