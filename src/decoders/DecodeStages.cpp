@@ -107,7 +107,10 @@ bool MostlyDark(const GreyImage& grey)
     const int threshold = OtsuThreshold(grey);
     const auto dark = std::count_if(grey.pixels.begin(), grey.pixels.end(),
                                     [&](std::uint8_t v) { return v <= threshold; });
-    return 2 * std::size_t(dark) > grey.pixels.size();
+    // Over half by a margin: a light code's ground and quiet zone with half
+    // its modules make 55 to 75 in a hundred; noise and gradients split at
+    // half, and would run the search for nothing.
+    return 100 * std::size_t(dark) > 53 * grey.pixels.size();
 }
 
 // The attempts the reader makes, in order, each on a copy of the grey image.
