@@ -2,7 +2,6 @@
 #include "DecodeStages.h"
 
 #include "AbortGuard.h"
-#include "GreyField.h"
 #include "GridReader.h"
 #include "ImageVariants.h"
 
@@ -100,19 +99,6 @@ const GreyImage& GridDeblurredFine(const Source& s)
     });
 }
 
-// A light code on its ground leaves most of the image darker than the split
-// between its two levels; a dark code on paper leaves most of it lighter.
-bool MostlyDark(const GreyImage& grey)
-{
-    const int threshold = OtsuThreshold(grey);
-    const auto dark = std::count_if(grey.pixels.begin(), grey.pixels.end(),
-                                    [&](std::uint8_t v) { return v <= threshold; });
-    // Over half by a margin: a light code's ground and quiet zone with half
-    // its modules make 55 to 75 in a hundred; noise and gradients split at
-    // half, and would run the search for nothing.
-    return 100 * std::size_t(dark) > 53 * grey.pixels.size();
-}
-
 // The attempts the reader makes, in order, each on a copy of the grey image.
 // Those marked `spare` read codes on the samples, but none that the others
 // miss; they run only when named in QUELMORA_QRCODE_STAGES, so that the
@@ -169,13 +155,6 @@ const std::vector<Stage>& Stages()
          [](const Source& s) {
              const GreyImage larger = IfSmall(s, 1.25, true);
              return larger.isNull() ? larger : UnsharpMasked(larger, 5, 2.0);
-         },
-         local, false, false, grid, costly},
-        // A light code on a coloured or grey ground: zxing's inverted read
-        // gives up where the ground is not much darker than the code.
-        {"own-grid-inverted", nullptr,
-         [](const Source& s) {
-             return MostlyDark(GridSized(s)) ? Inverted(GridSized(s)) : GreyImage();
          },
          local, false, false, grid, costly},
         {"blurred", nullptr, [](const Source& s) { return Blurred(s.grey()); }, local, false,

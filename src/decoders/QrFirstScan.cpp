@@ -5,6 +5,7 @@
 #include "DecodeStages.h"
 #include "ImageFile.h"
 #include "ImageVariants.h"
+#include "LightCodes.h"
 #include "ReadingOrder.h"
 #include "RemainingCodes.h"
 #include "ZbarQrCodes.h"
@@ -31,6 +32,7 @@ std::vector<std::string> Attempts()
 {
     std::vector<std::string> names = DecodeStageNames();
     names.insert(names.begin() + 1, MicroQrRead);
+    names.emplace_back(NegatedAttempt);
     names.emplace_back(ZbarAttempt);
     return names;
 }
@@ -56,6 +58,17 @@ std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& 
             if (!enabled(name, false) || !ShowsFinderMarks(source))
                 continue;
             found = ZbarQrCodes(grey);
+        } else if (name == NegatedAttempt) {
+            if (!enabled(name, false))
+                continue;
+            found = DecodeLightCodes(source, enabled,
+                                     microQr ? CodeKinds::QrAndMicroQr : CodeKinds::QrOnly);
+            // Its own further codes are read already, on the negated image.
+            if (!found.empty()) {
+                codes.insert(codes.end(), found.begin(), found.end());
+                return name;
+            }
+            continue;
         } else if (name == MicroQrRead) {
             if (!microQr || !enabled(name, false))
                 continue;

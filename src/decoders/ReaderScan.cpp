@@ -4,6 +4,7 @@
 #include "DecodeStages.h"
 #include "ImageFile.h"
 #include "ImageVariants.h"
+#include "LightCodes.h"
 #include "ReadingOrder.h"
 #include "RemainingCodes.h"
 
@@ -43,10 +44,15 @@ ReaderAnswer ReadWithReader(const std::string& path, const ReaderStageFilter& en
     const Bitmap& frame = loaded.frames.front();
     const GreyImage grey = ToLuminance(frame);
     const StageSource source(frame, grey);
-    const DecodeOutcome outcome = DecodeQrCodes(source, enabled);
+    DecodeOutcome outcome = DecodeQrCodes(source, enabled);
     std::vector<FoundCode> codes = outcome.codes;
-    if (!codes.empty())
+    if (!codes.empty()) {
         codes = WithRemainingCodes(source, std::move(codes), enabled);
+    } else if (enabled(NegatedAttempt, false)) {
+        codes = DecodeLightCodes(source, enabled);
+        if (!codes.empty())
+            outcome.stage = NegatedAttempt;
+    }
     if (report) {
         report->decodeMs = MillisecondsSince(start);
         report->stage = outcome.stage;
@@ -69,7 +75,9 @@ ReaderAnswer ReadWithReader(const std::string& path, const ReaderStageFilter& en
 
 std::vector<std::string> ReaderStageNames()
 {
-    return DecodeStageNames();
+    std::vector<std::string> names = DecodeStageNames();
+    names.emplace_back(NegatedAttempt);
+    return names;
 }
 
 } // namespace decoders

@@ -82,16 +82,6 @@ GreyImage MaskedCrop(const GreyImage& grey, const Rect& crop, const std::vector<
     return out;
 }
 
-Bitmap GreyBitmap(const GreyImage& grey)
-{
-    Bitmap bitmap;
-    bitmap.width = grey.width;
-    bitmap.height = grey.height;
-    bitmap.channels = 1;
-    bitmap.pixels = grey.pixels;
-    return bitmap;
-}
-
 bool Contains(const Rect& outer, const Rect& inner)
 {
     return inner.left() >= outer.left() && inner.right() <= outer.right() &&
@@ -160,7 +150,7 @@ std::vector<FoundCode> WithRemainingCodes(const StageSource& source, std::vector
         if (crop.width() < 21 || crop.height() < 21)
             continue;
         const GreyImage part = MaskedCrop(grey, crop, found);
-        const Bitmap partBitmap = GreyBitmap(part);
+        const Bitmap partBitmap = AsBitmap(part);
         const StageSource partSource(partBitmap, part);
         for (FoundCode code : DecodeQrCodes(partSource, enabled).codes) {
             code.bounds =
