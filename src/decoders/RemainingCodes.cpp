@@ -36,7 +36,7 @@ bool Covered(PointF p, const std::vector<FoundCode>& codes, double slack)
 constexpr double NearestFinder = 4;
 
 // Pages and photos are searched at this many pixels at most.
-constexpr double MostEvidencePixels = 3e6;
+constexpr double MostEvidencePixels = 1.5e6;
 
 // The image, or a copy of a large one shrunk by skipping pixels: a smoothed
 // one costs more than the search itself.
