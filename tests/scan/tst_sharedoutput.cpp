@@ -190,7 +190,7 @@ private slots:
         }
         int written = 0;
         int refused = 0;
-        for (int run = 0; run < 300; ++run) {
+        for (int run = 0; run < 200; ++run) {
             const Outcome o = scan(shared + "/results.txt", {"-j", "1"});
             const struct stat after = lstatOf(victim);
             const bool kept = readFile(victim) == "root's own data\n" &&

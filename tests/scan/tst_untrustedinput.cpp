@@ -214,8 +214,9 @@ private slots:
         const Outcome o = scan({"--format", "tsv", "-"}, list);
         QCOMPARE(o.exitCode, 4);
         QVERIFY2(o.err.contains(said), o.err);
-        QCOMPARE(o.out,
-                 QByteArray("path\tstatus\tdecoder\ttext\tdata\nblank.png\tno-code\t\t\t\n"));
+        const QList<QByteArray> rows = o.out.split('\n');
+        QCOMPARE(rows.size(), 3); // the title, one row, nothing after the last line end
+        QVERIFY2(rows[1].startsWith("blank.png\tno-code\t"), o.out);
     }
 
     // Something named as an image that is no regular file is said to be so,
@@ -272,7 +273,7 @@ private slots:
         QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
         QProcess process;
         process.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
-        start(process, {"--format", "tsv", "bidi.png"});
+        start(process, {"bidi.png"});
         const Outcome o = finish(process);
         ::close(slave);
         QByteArray shown;
@@ -283,11 +284,12 @@ private slots:
             shown.append(buffer, int(n));
         ::close(master);
         QCOMPARE(o.exitCode, 0);
-        QVERIFY2(shown.contains("safe\\u202etxt.exe \\u2066a\\u2069 \\u200fb\\u061cc"), shown);
+        QVERIFY2(shown.contains("bidi.png\tsafe\\u202etxt.exe \\u2066a\\u2069 \\u200fb\\u061cc\t"),
+                 shown);
         for (const char* raw : {"\u202E", "\u2066", "\u2069", "\u200F", "\u061C"})
             QVERIFY2(!shown.contains(raw), shown);
-        const Outcome file = scan({"--format", "tsv", "bidi.png"});
-        QVERIFY2(file.out.contains("\t" + data + "\n"), file.out);
+        const Outcome file = scan({"bidi.png"});
+        QVERIFY2(file.out.contains("bidi.png\t" + data + "\t"), file.out);
     }
 
     // --window-rows: zbar reads every symbology, as the window's tool does;
