@@ -166,9 +166,10 @@ QString MissingFileMessage(const QString& shownName, const QByteArray& path)
 {
     struct stat st {
     };
-    if (!path.isEmpty() && ::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
-                           : S_ISFIFO(st.st_mode) ? "a FIFO"
+    // A folder is "not present", as the window's own test of a file says.
+    if (!path.isEmpty() && ::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode)) {
+        const char* kind = S_ISFIFO(st.st_mode)   ? "a FIFO"
                            : S_ISCHR(st.st_mode)  ? "a character device"
                            : S_ISBLK(st.st_mode)  ? "a block device"
                            : S_ISSOCK(st.st_mode) ? "a socket"

@@ -61,7 +61,8 @@ bool IsScannableFile(const QByteArray& path);
 
 // What is said of a file that is not there: "File Not Found.", with a hint
 // when the name looks like a pattern that no shell expanded; of something
-// at path that is no regular file (a FIFO, /dev/zero), what it is.
+// at path that is neither a regular file nor a folder (a FIFO, /dev/zero),
+// what it is.
 QString MissingFileMessage(const QString& shownName, const QByteArray& path = QByteArray());
 
 // Whether the reader's status says the file is no image it can load (not an
