@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "LiteralProgressBar.h"
 
+#include <QAccessible>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 
@@ -22,6 +23,13 @@ void LiteralProgressBar::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    // Screen readers get the bar's number from the bar itself; what is being
+    // done ("Processing: ...") reaches them as its description, which tells
+    // them of each change.
+    setAccessibleDescription(text);
+    // Qt 6.4 changes the description without telling the bridge.
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
     update();
 }
 
