@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "LiteralProgressBar.h"
 
-#include <QAccessible>
+#include <QRegularExpression>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 
@@ -25,11 +25,13 @@ void LiteralProgressBar::setText(const QString& text)
     m_text = text;
     // Screen readers get the bar's number from the bar itself; what is being
     // done ("Processing: ...") reaches them as its description, which tells
-    // them of each change.
-    setAccessibleDescription(text);
-    // Qt 6.4 changes the description without telling the bridge.
-    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
+    // them of each change. The count a long wait ticks on ("Please wait..
+    // 57") shows that the program is alive; read out, it would drown the
+    // rest, so they are told of the wait once.
+    static const QRegularExpression tick(QStringLiteral("(Please wait\\.\\.) \\d+$"));
+    QString description = text;
+    description.replace(tick, QStringLiteral("\\1"));
+    setAccessibleDescription(description); // tells of a change only
     update();
 }
 
