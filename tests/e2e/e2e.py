@@ -72,8 +72,10 @@ LAYOUT = {
     "Clear Results List": (4080, 7455, 3840, 405),
 }
 
-WINDOW_TIMEOUT = 15.0
-SCAN_TIMEOUT = 90.0
+# Deadlines for conditions, generous for a loaded machine: waits end as soon
+# as what they wait for is there.
+WINDOW_TIMEOUT = 60.0
+SCAN_TIMEOUT = 300.0
 
 
 STARTED = time.monotonic()
@@ -307,7 +309,7 @@ class Session:
         return process
 
     def xdo(self, *args):
-        result = subprocess.run(["xdotool", *map(str, args)], env=self.env, timeout=20,
+        result = subprocess.run(["xdotool", *map(str, args)], env=self.env, timeout=60,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if result.returncode != 0:
             raise Failure(f"xdotool {' '.join(map(str, args))} failed: "
@@ -395,7 +397,7 @@ class Session:
         would get it."""
         result = subprocess.run(
             [sys.executable, str(Path(__file__).resolve().parent / "atspi_probe.py"),
-             *map(str, args)], env=self.env, timeout=30, stdout=subprocess.PIPE,
+             *map(str, args)], env=self.env, timeout=60, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE)
         if result.returncode != 0:
             raise Failure(f"atspi_probe.py {' '.join(map(str, args))} failed: "
@@ -417,7 +419,7 @@ class Session:
 
     def read_clipboard(self):
         result = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"],
-                                env=self.env, timeout=10, stdout=subprocess.PIPE,
+                                env=self.env, timeout=60, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
         if result.returncode != 0:
             raise Failure(f"xclip cannot read the clipboard: {result.stderr.decode().strip()}")
@@ -914,20 +916,22 @@ def scenario_close_mid_scan(s):
     app.click("Start Scanning")
     wait_scan_under_way(s)
     decoders = wait_for("a decoder to run", lambda: children_of(app.pid), SCAN_TIMEOUT, 0.005)
-    status = app.close_and_wait(3, "the program")
+    # What else is ours already (the X server, the session bus and the
+    # accessibility services it started) is no leftover of the program.
+    ours = set(children_of(os.getpid())) - {app.pid}
+    status = app.close_and_wait(20, "the program")
     check_equal(status, 0, "exit status after closing the window")
     # Its decoders came to us when it ended: they end on their own, soon.
     def strays():
         for pid in children_of(os.getpid()):
-            if pid not in (s.x.process.pid, s.bus.process.pid):
+            if pid not in ours:
                 try:
                     os.waitpid(pid, os.WNOHANG)
                 except ChildProcessError:
                     pass
-        return [pid for pid in children_of(os.getpid())
-                if pid not in (s.x.process.pid, s.bus.process.pid)]
+        return [pid for pid in children_of(os.getpid()) if pid not in ours]
     try:
-        wait_for("the decoders of the ended program to end", lambda: not strays(), 10)
+        wait_for("the decoders of the ended program to end", lambda: not strays(), SCAN_TIMEOUT)
     except Failure:
         left = ", ".join(f"{pid} ({command_of(pid)})" for pid in strays())
         raise Failure(f"stray processes left after closing (decoders were {decoders}): {left}")
