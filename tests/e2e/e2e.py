@@ -27,8 +27,8 @@ import argparse
 import configparser
 import ctypes
 import json
-import re
 import os
+import re
 import select
 import shutil
 import subprocess
