@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "BatchScan.h"
 
+#include "CodeWire.h"
 #include "FileHelpers.h"
 #include "InputSource.h"
 #include "MemoryViews.h"
@@ -484,10 +485,14 @@ void BatchEngine::Engine::answerQrFirst(Task& task, const std::string& payload,
     int32_t count = 0;
     QList<QByteArray> codes;
     QByteArray decoder;
+    QByteArray reasonBytes;
+    QByteArray leftOut;
+    std::vector<DecodedCode> details;
     bool whole = takeInt(status) && takeInt(count) && count >= 0;
     for (int32_t i = 0; whole && i < count; ++i)
         whole = takeBytes(codes.emplace_back());
-    whole = whole && takeBytes(decoder);
+    whole = whole && takeBytes(decoder) && takeBytes(reasonBytes) && takeBytes(leftOut) &&
+            CodeWire::TakeCodes(payload, at, details) && details.size() == size_t(count);
     if (!whole) {
         ++m_counts->decoderFailures;
         outcome.status = ImageOutcome::Status::Error;
@@ -503,9 +508,15 @@ void BatchEngine::Engine::answerQrFirst(Task& task, const std::string& payload,
             outcome.symbols << (decoder == "zbar" ? DecodeToolBytes(code)
                                                   : QString::fromUtf8(code));
         outcome.rowText = OneLineText(outcome.symbols);
+        outcome.codes = std::move(details);
+        if (!leftOut.isEmpty())
+            outcome.error = QString::fromUtf8(leftOut);
         return;
     }
-    QString reason = QString::fromLocal8Bit(payload.data() + at, int(payload.size() - at));
+    QString reason = QString::fromLocal8Bit(reasonBytes);
+    if (!leftOut.isEmpty())
+        reason +=
+            (reason.isEmpty() ? QString() : QStringLiteral("; ")) + QString::fromUtf8(leftOut);
     if (ReaderCouldNotLoad(status)) {
         markUnreadable(task, reason, outcome);
         return;

@@ -9,6 +9,7 @@
 // so a runaway decode ends this worker, which quelmora-scan replaces, rather
 // than stalling the batch or the machine.
 
+#include "CodeWire.h"
 #include "ImageDecoders.h"
 #include "ToolLimits.h"
 #include "WorkerProtocol.h"
@@ -161,9 +162,12 @@ bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int
             WorkerProtocol::AppendInt(reply, int32_t(code.size()));
             reply += code;
         }
-        WorkerProtocol::AppendInt(reply, int32_t(answer.decoder.size()));
-        reply += answer.decoder;
-        return WorkerProtocol::WriteAll(replies, WorkerProtocol::Frame(reply + answer.error));
+        for (const std::string* text : {&answer.decoder, &answer.error, &answer.leftOut}) {
+            WorkerProtocol::AppendInt(reply, int32_t(text->size()));
+            reply += *text;
+        }
+        CodeWire::AppendCodes(reply, answer.details);
+        return WorkerProtocol::WriteAll(replies, WorkerProtocol::Frame(reply));
     }
     if (step == WorkerProtocol::Both) {
         LimitProcessorTimeFromNow(limitSeconds);

@@ -50,7 +50,7 @@ bool CorrectWithErasures(std::vector<std::uint8_t>& block, const std::vector<flo
 } // namespace
 
 std::optional<std::string> DecodeSampledSymbol(const SampledSymbol& symbol,
-                                               SymbolDecodeStats* stats)
+                                               SymbolDecodeStats* stats, SymbolFacts* facts)
 {
     const int n = symbol.size;
     if (n < 21 || n > 177 || (n - 17) % 4 != 0 ||
@@ -97,5 +97,9 @@ std::optional<std::string> DecodeSampledSymbol(const SampledSymbol& symbol,
             return std::nullopt;
         data.insert(data.end(), block.begin(), block.begin() + layout.dataCounts[b]);
     }
-    return DecodeDataSegments(data, version);
+    if (!facts)
+        return DecodeDataSegments(data, version);
+    facts->version = version;
+    facts->ecLevel = "LMQH"[int(format->level)];
+    return DecodeDataSegments(data, version, &facts->bytes, &facts->eci);
 }
