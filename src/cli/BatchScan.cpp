@@ -205,8 +205,9 @@ bool BatchEngine::Engine::startWorker(Worker& worker)
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const QByteArray limit = QByteArray::number(m_settings.imageLimitSeconds);
+    const QByteArray dpi = QByteArray::number(m_settings.pdfDpi);
     char* argv[] = {const_cast<char*>("quelmora-scan-worker"), const_cast<char*>(limit.constData()),
-                    nullptr};
+                    const_cast<char*>(dpi.constData()), nullptr};
     pid_t pid = -1;
     const int started =
         ::posix_spawn(&pid, m_settings.workerProgram.constData(), &actions, nullptr, argv, environ);
