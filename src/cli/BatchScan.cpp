@@ -523,7 +523,8 @@ void BatchEngine::Engine::answerQrFirst(Task& task, const std::string& payload,
         return;
     }
     outcome.status = ImageOutcome::Status::NoCode;
-    if (status != NothingFound)
+    // What the bounds left unread may have held the code: said too.
+    if (status != NothingFound || !leftOut.isEmpty())
         outcome.error = reason;
 }
 
