@@ -190,10 +190,15 @@ QByteArray ResultWriter::jsonRow(const ImageOutcome& outcome) const
     line += ",\"symbols\":[";
     for (int i = 0; i < outcome.symbols.size(); ++i)
         line += (i ? "," : "") + JsonString(outcome.symbols.at(i));
-    line += "],\"codes\":[";
-    for (std::size_t i = 0; i < outcome.codes.size(); ++i)
-        line += (i ? "," : "") + JsonCode(outcome.codes[i]);
     line += ']';
+    // The window's tools give texts only: codes read by them are left out
+    // rather than shown as none.
+    if (outcome.codes.size() == std::size_t(outcome.symbols.size())) {
+        line += ",\"codes\":[";
+        for (std::size_t i = 0; i < outcome.codes.size(); ++i)
+            line += (i ? "," : "") + JsonCode(outcome.codes[i]);
+        line += ']';
+    }
     if (outcome.size >= 0)
         line += ",\"size\":" + QByteArray::number(outcome.size) +
                 ",\"mtime_ns\":" + QByteArray::number(outcome.mtimeNs);
