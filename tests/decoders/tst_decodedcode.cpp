@@ -8,6 +8,10 @@
 #include "ImageVariants.h"
 #include "ZbarQrCodes.h"
 
+#include <ZXing/BitMatrix.h>
+#include <ZXing/CharacterSet.h>
+#include <ZXing/MultiFormatWriter.h>
+
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,6 +41,20 @@ GreyImage Code(const QByteArray& bytes, int version, char level)
     return grey;
 }
 
+// zxing-cpp's writer names the character set with an ECI (qrencode cannot).
+GreyImage CodeWithEci(const std::string& utf8)
+{
+    const ZXing::BitMatrix modules = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                         .setEncoding(ZXing::CharacterSet::UTF8)
+                                         .setMargin(4)
+                                         .encode(utf8, 0, 0);
+    GreyImage grey(modules.width() * 4, modules.height() * 4);
+    for (int y = 0; y < grey.height; ++y)
+        for (int x = 0; x < grey.width; ++x)
+            grey.row(y)[x] = modules.get(x / 4, y / 4) ? 0 : 255;
+    return grey;
+}
+
 using Decoder = std::function<std::vector<FoundCode>(const GreyImage&)>;
 
 } // namespace
@@ -50,6 +68,7 @@ class TestDecodedCode : public QObject
 private slots:
     void factsOfEachDecoder_data();
     void factsOfEachDecoder();
+    void eciNamedBySymbol();
     void versionOfDataCodewords();
 };
 
@@ -102,6 +121,26 @@ void TestDecodedCode::factsOfEachDecoder()
                                 .arg(i)
                                 .arg(code.corners[i].x)
                                 .arg(code.corners[i].y)));
+    }
+}
+
+// A code that names its character set is read with it, and says which.
+void TestDecodedCode::eciNamedBySymbol()
+{
+    const GreyImage grey = CodeWithEci("\xC3\xA9t\xC3\xA9");
+    const Bitmap none;
+    const std::vector<FoundCode> zxing =
+        DecodeQrCodes(StageSource(none, grey), [](const std::string& stage, bool) {
+            return stage == "first";
+        }).codes;
+    const std::vector<FoundCode> ownGrid = ReadThroughOwnGrid(grey);
+    for (const std::vector<FoundCode>* codes : {&zxing, &ownGrid}) {
+        QCOMPARE(codes->size(), std::size_t(1));
+        const DecodedCode& code = codes->front().detail;
+        QCOMPARE(code.eci, 26);
+        QCOMPARE(QByteArray::fromStdString(code.textEncoding), QByteArray("UTF-8"));
+        QCOMPARE(QByteArray::fromStdString(code.bytes), QByteArray("\xC3\xA9t\xC3\xA9"));
+        QCOMPARE(QString::fromStdString(codes->front().text), QString::fromUtf8("été"));
     }
 }
 
