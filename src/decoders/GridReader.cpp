@@ -457,15 +457,20 @@ std::optional<std::string> DecodeModules(const std::vector<SampledSymbol>& sampl
         if (std::optional<std::string> text = DecodeSampledSymbol(symbol, nullptr, facts))
             return text;
         if (std::optional<std::string> text =
-                DecodeSampledSymbol(Transposed(symbol), nullptr, facts))
+                DecodeSampledSymbol(Transposed(symbol), nullptr, facts)) {
+            facts->transposed = true;
             return text;
+        }
         // The fixed parts sit where they do in either reading, so one evening
         // out serves both.
         const SampledSymbol even = Equalised(symbol, known);
         if (std::optional<std::string> text = DecodeSampledSymbol(even, nullptr, facts))
             return text;
-        if (std::optional<std::string> text = DecodeSampledSymbol(Transposed(even), nullptr, facts))
+        if (std::optional<std::string> text =
+                DecodeSampledSymbol(Transposed(even), nullptr, facts)) {
+            facts->transposed = true;
             return text;
+        }
     }
     return std::nullopt;
 }
@@ -498,8 +503,11 @@ DecodedCode DetailOf(const SymbolFacts& facts, const ModuleMapping& mapping, int
     code.version = facts.version;
     if (facts.ecLevel)
         code.ecLevel = std::string(1, facts.ecLevel);
-    const PointF corners[] = {mapping.map(0, 0), mapping.map(n, 0), mapping.map(n, n),
-                              mapping.map(0, n)};
+    // A mirrored symbol reads down its rows: its top-right corner is the
+    // grid's bottom-left.
+    PointF corners[] = {mapping.map(0, 0), mapping.map(n, 0), mapping.map(n, n), mapping.map(0, n)};
+    if (facts.transposed)
+        std::swap(corners[1], corners[3]);
     for (int i = 0; i < 4; ++i)
         code.corners[std::size_t(i)] = {int(std::lround(corners[i].x())),
                                         int(std::lround(corners[i].y()))};

@@ -23,6 +23,7 @@ struct SymbolFacts {
     char ecLevel = 0; // 'L', 'M', 'Q' or 'H'
     std::string bytes;
     int eci = -1;
+    bool transposed = false; // read across the diagonal: a mirrored symbol (set by the caller)
 };
 
 // Decodes the symbol's text (UTF-8) without any help from zxing's detector:

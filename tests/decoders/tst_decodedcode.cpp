@@ -68,6 +68,7 @@ class TestDecodedCode : public QObject
 private slots:
     void factsOfEachDecoder_data();
     void factsOfEachDecoder();
+    void mirroredSymbolsCorners();
     void eciNamedBySymbol();
     void versionOfDataCodewords();
 };
@@ -122,6 +123,27 @@ void TestDecodedCode::factsOfEachDecoder()
                                 .arg(code.corners[i].x)
                                 .arg(code.corners[i].y)));
     }
+}
+
+// A mirrored code (which zxing-cpp 1.4 does not read) gives its corners
+// top-left, top-right, ... as it reads, in the picture the other way round.
+void TestDecodedCode::mirroredSymbolsCorners()
+{
+    GreyImage grey = Code("mirrored", 2, 'H');
+    for (int y = 0; y < grey.height; ++y)
+        std::reverse(grey.row(y), grey.row(y) + grey.width);
+    const std::vector<FoundCode> codes = ReadThroughOwnGrid(grey);
+    QCOMPARE(codes.size(), std::size_t(1));
+    QCOMPARE(codes.front().text, std::string("mirrored"));
+    const DecodedCode& code = codes.front().detail;
+    const int expected[4][2] = {{116, 16}, {16, 16}, {16, 116}, {116, 116}};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(std::abs(code.corners[i].x - expected[i][0]) <= 3 &&
+                     std::abs(code.corners[i].y - expected[i][1]) <= 3,
+                 qPrintable(QStringLiteral("corner %1 at %2,%3")
+                                .arg(i)
+                                .arg(code.corners[i].x)
+                                .arg(code.corners[i].y)));
 }
 
 // A code that names its character set is read with it, and says which.
