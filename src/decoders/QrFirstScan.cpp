@@ -153,7 +153,7 @@ QrFirstAnswer ReadQrFirst(const std::string& path, const ReaderStageFilter& enab
                 report->loadMs = MillisecondsSince(start);
             const auto decodeStart = std::chrono::steady_clock::now();
             const std::string attempt = DecodeInto(answer, frame, page, enabled, microQr);
-            if (page == 1 && report && !attempt.empty())
+            if (report && report->attempt.empty())
                 report->attempt = attempt;
             decodeMs += MillisecondsSince(decodeStart);
             return paged || answer.codes.empty();
