@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "DecodedCode.h"
 #include "Geometry.h"
 #include "PixelImage.h"
 
@@ -12,6 +13,9 @@
 struct FoundCode {
     std::string text; // UTF-8
     Rect bounds;      // in the coordinates of the loaded image
+    // What else the decoder knows of it (bytes, corners, version, level);
+    // its text, decoder, attempt and page are set by whoever hands it on.
+    DecodedCode detail = {};
 };
 
 struct DecodeOutcome {

@@ -86,7 +86,7 @@ CorrectedData(const SampledSymbol& symbol, const std::vector<bool>& dark, const 
 // A Model 1 symbol: its four leading bits are the corner's, the segments
 // follow them as in today's codes.
 std::optional<std::string> DecodeModel1(const SampledSymbol& symbol, const std::vector<bool>& dark,
-                                        int version, SymbolDecodeStats& counted)
+                                        int version, SymbolDecodeStats& counted, SymbolFacts* facts)
 {
     if (version > Model1MaxVersion)
         return std::nullopt;
@@ -102,12 +102,16 @@ std::optional<std::string> DecodeModel1(const SampledSymbol& symbol, const std::
     for (std::size_t i = 0; i < data->size(); ++i)
         shifted[i] =
             std::uint8_t((*data)[i] << 4 | (i + 1 < data->size() ? (*data)[i + 1] >> 4 : 0));
-    return DecodeDataSegments(shifted, version);
+    if (!facts)
+        return DecodeDataSegments(shifted, version);
+    facts->version = version;
+    facts->ecLevel = "LMQH"[int(format->level)];
+    return DecodeDataSegments(shifted, version, &facts->bytes, &facts->eci);
 }
 
 std::optional<std::string> DecodeModel2(const SampledSymbol& symbol, const std::vector<bool>& dark,
                                         const FormatInfo& format, int version,
-                                        SymbolDecodeStats& counted)
+                                        SymbolDecodeStats& counted, SymbolFacts* facts)
 {
     if (version >= 7) {
         const std::optional<int> stated = ReadVersionInfo(dark, symbol.size);
@@ -118,13 +122,17 @@ std::optional<std::string> DecodeModel2(const SampledSymbol& symbol, const std::
         symbol, dark, format, DataModuleOrder(version), BlocksOf(version, format.level), counted);
     if (!data)
         return std::nullopt;
-    return DecodeDataSegments(*data, version);
+    if (!facts)
+        return DecodeDataSegments(*data, version);
+    facts->version = version;
+    facts->ecLevel = "LMQH"[int(format.level)];
+    return DecodeDataSegments(*data, version, &facts->bytes, &facts->eci);
 }
 
 } // namespace
 
 std::optional<std::string> DecodeSampledSymbol(const SampledSymbol& symbol,
-                                               SymbolDecodeStats* stats)
+                                               SymbolDecodeStats* stats, SymbolFacts* facts)
 {
     const int n = symbol.size;
     if (n < 21 || n > 177 || (n - 17) % 4 != 0 ||
@@ -144,12 +152,12 @@ std::optional<std::string> DecodeSampledSymbol(const SampledSymbol& symbol,
         version <= Model1MaxVersion ? ReadFormatInfo(dark, n, Model1FormatMask) : std::nullopt;
     const bool model1First = model1 && (!format || model1->distance < format->distance);
     if (model1First)
-        if (std::optional<std::string> text = DecodeModel1(symbol, dark, version, counted))
+        if (std::optional<std::string> text = DecodeModel1(symbol, dark, version, counted, facts))
             return text;
     if (!format)
         return std::nullopt;
-    std::optional<std::string> text = DecodeModel2(symbol, dark, *format, version, counted);
+    std::optional<std::string> text = DecodeModel2(symbol, dark, *format, version, counted, facts);
     if (!text && model1 && !model1First)
-        return DecodeModel1(symbol, dark, version, counted);
+        return DecodeModel1(symbol, dark, version, counted, facts);
     return text;
 }

@@ -304,10 +304,11 @@ private slots:
                    "{\"path\":\"./a/../text.png\",\"status\":\"unreadable\",\"decoder\":null,"
                    "\"text\":\"" +
                    Hint +
-                   "\",\"symbols\":[],\"size\":S,\"mtime_ns\":T,\"error\":\"not an image in a "
+                   "\",\"symbols\":[],\"codes\":[],\"size\":S,\"mtime_ns\":T,\"error\":\"not an "
+                   "image in a "
                    "known format\"}\n"
                    "{\"path\":\"gone.png\",\"status\":\"missing\",\"decoder\":null,"
-                   "\"text\":\"File Not Found.\",\"symbols\":[]}\n");
+                   "\"text\":\"File Not Found.\",\"symbols\":[],\"codes\":[]}\n");
         QTest::newRow("csv") << "csv"
                              << QByteArray("path,status,decoder,text,data\r\n"
                                            "tabs.png,decoded,zbar,\"tab here line two\nend \","
