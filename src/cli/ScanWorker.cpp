@@ -29,11 +29,13 @@ namespace
 // a backstop only.
 constexpr rlim_t AddressSpaceLimit = rlim_t(4) << 30;
 
-// Image buffers of tens of megabytes would each come fresh from the system
-// and be zeroed page by page on first touch, which cost more than decoding a
-// page scan. Kept in the heap, the next image reuses them; only what grows
-// past this is handed back between images.
-constexpr size_t KeptHeapBytes = size_t(512) << 20;
+// Image buffers would each come fresh from the system and be zeroed page by
+// page on first touch, which costs more than decoding a small image. Kept in
+// the heap, the next image reuses them; past this, after a page scan or a
+// photo, the free part is handed back between images (a photo's buffers are
+// then zeroed again, a few percent of what decoding it costs), so that eight
+// workers on photos keep about half a gigabyte together, not one each.
+constexpr size_t KeptHeapBytes = size_t(64) << 20;
 
 void KeepImageBuffers()
 {

@@ -30,5 +30,7 @@ struct FinderTriple {
     double moduleSize = 0;
 };
 
-// The most plausible triples first, at most `limit`, no two on the same spot.
-std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidates, int limit);
+// The most plausible triples first, at most `limit`, no two on the same spot,
+// among the `marks` candidates crossed by the most scan lines.
+std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidates, int limit,
+                                           int marks = 12);

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "QrEvidence.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+// The thresholds, chosen on seeded sets of damaged codes and of pictures
+// without a code (bench/qr_engine/gate_rate.py) and checked on others: below
+// this many grey levels between a finder's dark and light parts, marks are
+// paper grain, sensor noise or JPEG ripples.
+constexpr double MinContrast = 15;
+// The shares of modules in place. Noise and text reach about 0.6 on each
+// (what made them finder-like marks in the first place puts some in place);
+// blurred, noisy, perspective and round-eyed codes about 0.6 to 0.8 on the
+// weakest one, and more on the others.
+constexpr double MinFinderAgreement = 0.58;
+constexpr double MinSeparatorAgreement = 0.68;
+constexpr double MinTimingAgreement = 0.72;
+constexpr double MinAgreementSum = 2.1;
+// Marks a triple is looked for among: the best crossed first.
+constexpr int MarksConsidered = 16;
+constexpr int TriplesChecked = 24;
+
+double Length(PointF p)
+{
+    return std::hypot(p.x(), p.y());
+}
+
+struct Frame {
+    PointF across, down; // one module along the code's rows and columns
+};
+
+} // namespace
+
+TripleCheck CheckTriple(const GreyField& field, const FinderTriple& t, bool inverted)
+{
+    const double legAcross = Length(t.topRight - t.topLeft);
+    const double legDown = Length(t.bottomLeft - t.topLeft);
+    if (legAcross <= 0 || legDown <= 0 || t.moduleSize <= 0)
+        return {};
+    const PointF unitAcross = (t.topRight - t.topLeft) / legAcross;
+    const PointF unitDown = (t.bottomLeft - t.topLeft) / legDown;
+    auto grey = [&](PointF p) {
+        const double v = field.sample(p);
+        return inverted ? 255 - v : v;
+    };
+    auto inside = [&](PointF p) {
+        return p.x() >= 0 && p.y() >= 0 && p.x() < field.width() && p.y() < field.height();
+    };
+
+    // The finders' modules against their known colours: the 3x3 centre and
+    // the rings where they cross it (the rings' corners are left out, which
+    // round finder eyes leave light). Each finder against its own levels, as
+    // light falls unevenly; the contrast is the weakest finder's.
+    const Frame finderFrame{unitAcross * t.moduleSize, unitDown * t.moduleSize};
+    const std::array<PointF, 3> centres{t.topLeft, t.topRight, t.bottomLeft};
+    TripleCheck check;
+    check.contrast = 255;
+    check.finderAgreement = 1;
+    std::array<double, 3> middles{};
+    for (int f = 0; f < 3; ++f) {
+        std::vector<std::pair<double, bool>> samples;
+        double darkSum = 0, lightSum = 0;
+        int darks = 0, lights = 0;
+        for (int v = -3; v <= 3; ++v)
+            for (int u = -3; u <= 3; ++u) {
+                if (std::abs(u) >= 2 && std::abs(v) >= 2)
+                    continue;
+                const PointF p = centres[f] + finderFrame.across * u + finderFrame.down * v;
+                if (!inside(p))
+                    return {};
+                const bool dark = std::max(std::abs(u), std::abs(v)) != 2;
+                const double g = grey(p);
+                samples.emplace_back(g, dark);
+                (dark ? darkSum : lightSum) += g;
+                ++(dark ? darks : lights);
+            }
+        const double darkLevel = darkSum / darks, lightLevel = lightSum / lights;
+        check.contrast = std::min(check.contrast, lightLevel - darkLevel);
+        middles[f] = (darkLevel + lightLevel) / 2;
+        int agree = 0;
+        for (const auto& [g, dark] : samples)
+            agree += (g < middles[f]) == dark;
+        check.finderAgreement = std::min(check.finderAgreement, double(agree) / samples.size());
+    }
+    if (check.contrast <= 0)
+        return check;
+
+    // The light separator on the finders' sides that face the code: there
+    // whatever the quiet zone holds.
+    {
+        int agree = 0, total = 0;
+        const std::array<std::pair<int, int>, 3> inward{std::pair{1, 1}, {-1, 1}, {1, -1}};
+        for (int f = 0; f < 3; ++f) {
+            const auto [su, sv] = inward[f];
+            for (int k = -3; k <= 4; ++k)
+                for (const PointF& offset :
+                     {finderFrame.across * (4 * su) + finderFrame.down * (k * sv),
+                      finderFrame.across * (k * su) + finderFrame.down * (4 * sv)}) {
+                    const PointF p = centres[f] + offset;
+                    if (!inside(p))
+                        return {};
+                    agree += grey(p) >= middles[f];
+                    ++total;
+                }
+        }
+        check.separatorAgreement = double(agree) / total;
+    }
+
+    // Row 6 from the top-left finder to the top-right one, and column 6 down
+    // to the bottom-left one: dark and light in turn, each module against
+    // its two neighbours (blur flattens the pattern, uneven light shifts it,
+    // neither turns it over). The module count between the finders is
+    // 4 * version + 10; the nearest versions to what the finders' size says
+    // are tried.
+    auto timing = [&](PointF from, double leg, PointF along, PointF aside) {
+        const double modules = leg / t.moduleSize;
+        const int nearest = int(std::lround((modules - 10) / 4));
+        double best = 0;
+        std::vector<double> g;
+        for (int version = std::max(1, nearest - 1); version <= std::min(40, nearest + 1);
+             ++version) {
+            const int between = 4 * version + 10;
+            const double step = leg / between;
+            // From the top-left finder's centre (module 3) to module 6 aside:
+            // columns 7 (the separator) to n - 8, dark on even ones.
+            g.clear();
+            for (int k = 4; k <= between - 4; ++k) {
+                const PointF p = from + along * (k * step) + aside * (3 * step);
+                if (!inside(p))
+                    return 0.0;
+                g.push_back(grey(p));
+            }
+            int agree = 0, total = 0;
+            for (std::size_t i = 1; i + 1 < g.size(); ++i) {
+                const bool dark = (i + 4 + 3) % 2 == 0;
+                agree += (2 * g[i] < g[i - 1] + g[i + 1]) == dark;
+                ++total;
+            }
+            best = std::max(best, total ? double(agree) / total : 0.0);
+        }
+        return best;
+    };
+    check.timingAgreement = std::max(timing(t.topLeft, legAcross, unitAcross, unitDown),
+                                     timing(t.topLeft, legDown, unitDown, unitAcross));
+    return check;
+}
+
+bool LooksLikeQrCode(const TripleCheck& check)
+{
+    return check.contrast >= MinContrast && check.finderAgreement >= MinFinderAgreement &&
+           check.separatorAgreement >= MinSeparatorAgreement &&
+           check.timingAgreement >= MinTimingAgreement &&
+           check.finderAgreement + check.separatorAgreement + check.timingAgreement >=
+               MinAgreementSum;
+}
+
+std::optional<Rect> QrCodeEvidence(const GreyField& field, bool inverted)
+{
+    const int shortSide = std::min(field.width(), field.height());
+    if (shortSide < 21)
+        return std::nullopt;
+    std::vector<FinderCandidate> candidates;
+    auto look = [&](BitImage bits) -> std::optional<Rect> {
+        // Light on dark from the same binarization: its bits flipped.
+        if (inverted)
+            for (std::uint8_t& bit : bits.bits)
+                bit = !bit;
+        FindFinderCandidates(bits, candidates);
+        for (const FinderTriple& t : PlausibleTriples(candidates, TriplesChecked, MarksConsidered))
+            if (LooksLikeQrCode(CheckTriple(field, t, inverted))) {
+                const PointF far = t.topRight + t.bottomLeft - t.topLeft;
+                const double pad = 5 * t.moduleSize;
+                const double left =
+                    std::min({t.topLeft.x(), t.topRight.x(), t.bottomLeft.x(), far.x()}) - pad;
+                const double right =
+                    std::max({t.topLeft.x(), t.topRight.x(), t.bottomLeft.x(), far.x()}) + pad;
+                const double top =
+                    std::min({t.topLeft.y(), t.topRight.y(), t.bottomLeft.y(), far.y()}) - pad;
+                const double bottom =
+                    std::max({t.topLeft.y(), t.topRight.y(), t.bottomLeft.y(), far.y()}) + pad;
+                return Rect(PointF(std::max(0.0, left), std::max(0.0, top)),
+                            PointF(std::min(right, field.width() - 1.0),
+                                   std::min(bottom, field.height() - 1.0)));
+            }
+        return std::nullopt;
+    };
+    if (auto found = look(GlobalThreshold(field, field.otsuThreshold())))
+        return found;
+    if (auto found = look(LocalThreshold(field, std::max(10, shortSide / 8))))
+        return found;
+    return look(LocalThreshold(field, std::max(4, shortSide / 16)));
+}
