@@ -22,7 +22,7 @@ import os
 import subprocess
 import sys
 
-GATED = ("upscale2-smooth", "upscale2-global", "zbar-qr")
+GATED = ("inverted", "global-histogram", "upscale2-smooth", "upscale2-global", "zbar-qr")
 
 
 def gated(attempt):

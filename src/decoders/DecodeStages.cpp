@@ -128,8 +128,11 @@ const std::vector<Stage>& Stages()
     constexpr Binarizer local = Binarizer::LocalAverage, global = Binarizer::GlobalHistogram;
     static const std::vector<Stage> stages = {
         {"first", Grey},
-        {"inverted", nullptr, [](const Source& s) { return Inverted(s.grey()); }},
-        {"global-histogram", Grey, {}, global},
+        // Light on dark and the global threshold read codes the first read
+        // misses only where the evidence shows a code.
+        {"inverted", nullptr, [](const Source& s) { return Inverted(s.grey()); }, local, false,
+         false, false, costly},
+        {"global-histogram", Grey, {}, global, false, false, false, costly},
         {"upscale2-smooth", Enlarged, {}, local, false, false, false, costly},
         {"upscale2-global", Enlarged, {}, global, false, false, false, costly},
         // Halving averages away sensor noise of large photos.

@@ -18,11 +18,15 @@ bool LooksLikeFinder(const Runs& runs)
     const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
     if (total < 7)
         return false;
-    const double unit = total / 7.0;
-    const double slack = unit * 0.7;
-    return std::abs(runs[0] - unit) < slack && std::abs(runs[1] - unit) < slack &&
-           std::abs(runs[3] - unit) < slack && std::abs(runs[4] - unit) < slack &&
-           std::abs(runs[2] - 3 * unit) < 3 * slack;
+    // Each outer part within 0.7 of a seventh of the total from a seventh,
+    // the centre within three times that from three sevenths: in whole
+    // numbers, times 70, as this runs for every run of every scan line.
+    const int tolerance = 7 * total;
+    auto near = [&](int run, int sevenths) {
+        return std::abs(70 * run - 10 * sevenths * total) < sevenths * tolerance;
+    };
+    return near(runs[0], 1) && near(runs[1], 1) && near(runs[3], 1) && near(runs[4], 1) &&
+           near(runs[2], 3);
 }
 
 // Walks from pixel (x, y), inside the centre square, both ways along
@@ -136,16 +140,17 @@ private:
 
 } // namespace
 
-void FindFinderCandidates(const BitImage& image, std::vector<FinderCandidate>& found)
+void FindFinderCandidates(const BitImage& image, std::vector<FinderCandidate>& found, int rowStep)
 {
     CandidateIndex index(found);
     std::vector<std::pair<int, int>> runs; // start, length; colours alternate
-    for (int y = 0; y < image.height; ++y) {
+    for (int y = 0; y < image.height; y += rowStep) {
         runs.clear();
+        const std::uint8_t* row = image.bits.data() + std::size_t(y) * image.width;
         for (int x = 0; x < image.width;) {
-            const bool colour = image.dark(x, y);
-            int end = x;
-            while (end < image.width && image.dark(end, y) == colour)
+            const std::uint8_t colour = row[x];
+            int end = x + 1;
+            while (end < image.width && row[end] == colour)
                 ++end;
             runs.emplace_back(x, end - x);
             x = end;

@@ -15,8 +15,10 @@ struct FinderCandidate {
     int hits = 0;          // scan lines that crossed it
 };
 
-// Adds the candidates found in `dark` to `found`, merging those it has.
-void FindFinderCandidates(const BitImage& dark, std::vector<FinderCandidate>& found);
+// Adds the candidates found in `dark` to `found`, merging those it has;
+// scan lines `rowStep` apart (each mark is checked down as well).
+void FindFinderCandidates(const BitImage& dark, std::vector<FinderCandidate>& found,
+                          int rowStep = 1);
 
 // The candidates in the binarizations the grid search reads: one global
 // threshold (Otsu) and two local ones, a wide window and a tight one. With

@@ -22,8 +22,16 @@ constexpr double MinFinderAgreement = 0.58;
 constexpr double MinSeparatorAgreement = 0.68;
 constexpr double MinTimingAgreement = 0.72;
 constexpr double MinAgreementSum = 2.1;
+// Blur of small modules flattens the timing patterns first: finders and
+// separators this clear pass without them.
+constexpr double ClearContrast = 30;
+constexpr double ClearFinders = 0.85;
+constexpr double ClearSeparators = 0.9;
 // Marks a triple is looked for among: the best crossed first.
 constexpr int MarksConsidered = 16;
+// How much darker than its threshold a pixel must be to count as dark when
+// marks are looked for.
+constexpr int PixelMargin = 2;
 constexpr int TriplesChecked = 24;
 
 double Length(PointF p)
@@ -34,6 +42,44 @@ double Length(PointF p)
 struct Frame {
     PointF across, down; // one module along the code's rows and columns
 };
+
+// The grid search's binarizations (the global one at radius 0, local ones
+// otherwise) with a contrast floor: a pixel counts as dark only when it is a
+// few levels darker than the threshold (with `inverted`, lighter), so that
+// paper grain and sensor noise leave few marks to look at. Light on dark
+// comes from the same sums.
+BitImage EvidenceThreshold(const GreyField& field, int radius, bool inverted)
+{
+    BitImage out{field.width(), field.height(), {}};
+    out.bits.resize(std::size_t(out.width) * out.height);
+    const int w = out.width, h = out.height;
+    const int margin = PixelMargin * (inverted ? -1 : 1);
+    if (radius == 0) {
+        const int threshold = field.otsuThreshold() - margin;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = field.grey().row(y);
+            std::uint8_t* dst = &out.bits[std::size_t(y) * w];
+            for (int x = 0; x < w; ++x)
+                dst[x] = inverted ? row[x] > threshold : row[x] <= threshold;
+        }
+        return out;
+    }
+    for (int y = 0; y < h; ++y) {
+        const int top = std::clamp(y - radius, 0, h), bottom = std::clamp(y + radius + 1, 0, h);
+        const std::int64_t* above = field.integralRow(top);
+        const std::int64_t* below = field.integralRow(bottom);
+        const std::uint8_t* row = field.grey().row(y);
+        std::uint8_t* dst = &out.bits[std::size_t(y) * w];
+        for (int x = 0; x < w; ++x) {
+            const int left = std::max(x - radius, 0), right = std::min(x + radius + 1, w);
+            const std::int64_t sum = below[right] - above[right] - below[left] + above[left];
+            const std::int64_t area = std::int64_t(right - left) * (bottom - top);
+            const std::int64_t value = std::int64_t(row[x] + margin) * area;
+            dst[x] = inverted ? value > sum : value < sum;
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -153,6 +199,9 @@ TripleCheck CheckTriple(const GreyField& field, const FinderTriple& t, bool inve
 
 bool LooksLikeQrCode(const TripleCheck& check)
 {
+    if (check.contrast >= ClearContrast && check.finderAgreement >= ClearFinders &&
+        check.separatorAgreement >= ClearSeparators)
+        return true;
     return check.contrast >= MinContrast && check.finderAgreement >= MinFinderAgreement &&
            check.separatorAgreement >= MinSeparatorAgreement &&
            check.timingAgreement >= MinTimingAgreement &&
@@ -166,12 +215,9 @@ std::optional<Rect> QrCodeEvidence(const GreyField& field, bool inverted)
     if (shortSide < 21)
         return std::nullopt;
     std::vector<FinderCandidate> candidates;
-    auto look = [&](BitImage bits) -> std::optional<Rect> {
-        // Light on dark from the same binarization: its bits flipped.
-        if (inverted)
-            for (std::uint8_t& bit : bits.bits)
-                bit = !bit;
-        FindFinderCandidates(bits, candidates);
+    auto look = [&](const BitImage& bits) -> std::optional<Rect> {
+        // Every other scan line: a finder is at least 7 pixels high.
+        FindFinderCandidates(bits, candidates, 2);
         for (const FinderTriple& t : PlausibleTriples(candidates, TriplesChecked, MarksConsidered))
             if (LooksLikeQrCode(CheckTriple(field, t, inverted))) {
                 const PointF far = t.topRight + t.bottomLeft - t.topLeft;
@@ -190,9 +236,9 @@ std::optional<Rect> QrCodeEvidence(const GreyField& field, bool inverted)
             }
         return std::nullopt;
     };
-    if (auto found = look(GlobalThreshold(field, field.otsuThreshold())))
+    // The grid search's global binarization and its tighter local one: on
+    // the measured sets the wider local one adds no code the two miss.
+    if (auto found = look(EvidenceThreshold(field, 0, inverted)))
         return found;
-    if (auto found = look(LocalThreshold(field, std::max(10, shortSide / 8))))
-        return found;
-    return look(LocalThreshold(field, std::max(4, shortSide / 16)));
+    return look(EvidenceThreshold(field, std::max(4, shortSide / 16), inverted));
 }

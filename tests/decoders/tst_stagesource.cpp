@@ -8,6 +8,7 @@
 #include "GridReader.h"
 #include "ImageFile.h"
 #include "ImageVariants.h"
+#include "QrEvidence.h"
 
 #include <QTest>
 
@@ -54,7 +55,8 @@ GreyImage Grain(int width, int height, int level, double spread, unsigned seed)
 }
 
 // The three finder patterns of a version 2 code (25 modules) of 6 px a
-// module on white, with or without the timing patterns between them.
+// module, faint grey on white (clear black finders pass on their own), with
+// or without the timing patterns between them.
 GreyImage Finders(bool timing)
 {
     constexpr int module = 6, n = 25, quiet = 4;
@@ -63,7 +65,7 @@ GreyImage Finders(bool timing)
         for (int y = 0; y < module; ++y)
             for (int x = 0; x < module; ++x)
                 image.pixels[std::size_t((quiet + my) * module + y) * image.width +
-                             (quiet + mx) * module + x] = 20;
+                             (quiet + mx) * module + x] = 230;
     };
     for (auto [fx, fy] : {std::pair{0, 0}, {n - 7, 0}, {0, n - 7}})
         for (int y = 0; y < 7; ++y)
@@ -195,8 +197,11 @@ private slots:
 
     void findersNeedTheTimingBetween()
     {
-        QVERIFY(ShowsEvidence(Finders(true)));
-        QVERIFY(!ShowsEvidence(Finders(false)));
+        const GreyImage withTiming = Finders(true), without = Finders(false);
+        QVERIFY(QrCodeEvidence(GreyField(withTiming), false));
+        QVERIFY(!QrCodeEvidence(GreyField(without), false));
+        // Nor light on dark.
+        QVERIFY(!QrCodeEvidence(GreyField(withTiming), true));
     }
 };
 
