@@ -22,12 +22,13 @@ namespace
 constexpr int MaxTriples = 6;
 // The module lookups one image's grid searches may make together, counted
 // rather than timed so that an image reads the same on any machine under any
-// load: about a second's worth on an idle desktop, and on a small image a
-// few hundred per pixel (a page of finder-like texture in a 70x70 image then
-// costs milliseconds).
-constexpr std::int64_t MostLookups = 20'000'000;
-constexpr std::int64_t LookupsPerPixel = 400;
-constexpr std::int64_t FewestLookups = 2'000'000;
+// load: about a second's worth on an idle desktop at most, and on a small
+// image some hundreds per pixel (finder-like texture in a 70x70 image then
+// costs a tenth of a second, not seconds). Blurred codes of 110 px need
+// about 500 per pixel, of 300 px 18 million lookups.
+constexpr std::int64_t MostLookups = 25'000'000;
+constexpr std::int64_t LookupsPerPixel = 800;
+constexpr std::int64_t FewestLookups = 1'000'000;
 // Below this share of fixed parts in place, a mapping is not worth refining.
 constexpr double MinAgreement = 0.7;
 // Weight of the smoothness of the bent grid against the sharpness of its
