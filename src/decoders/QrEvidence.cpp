@@ -10,17 +10,18 @@ namespace
 {
 
 // The thresholds, chosen on seeded sets of damaged codes and of pictures
-// without a code (bench/qr_engine/gate_rate.py) and checked on others: below
-// this many grey levels between a finder's dark and light parts, marks are
-// paper grain, sensor noise or JPEG ripples.
-constexpr double MinContrast = 15;
+// without a code (bench/qr_engine/gate_rate.py) and checked on others. The
+// contrast floor (grey levels between a finder's dark and light parts) is
+// low, as printed codes photographed in poor light reach little more; the
+// structure below is what keeps paper grain, noise and text out.
+constexpr double MinContrast = 8;
 // The shares of modules in place. Noise and text reach about 0.6 on each
-// (what made them finder-like marks in the first place puts some in place);
-// blurred, noisy, perspective and round-eyed codes about 0.6 to 0.8 on the
-// weakest one, and more on the others.
-constexpr double MinFinderAgreement = 0.58;
-constexpr double MinSeparatorAgreement = 0.68;
-constexpr double MinTimingAgreement = 0.72;
+// (what made them finder-like marks in the first place puts some in place)
+// but not on all three; blurred, noisy, perspective and round-eyed codes
+// reach 0.55 to 0.8 on the weakest one and more on the others.
+constexpr double MinFinderAgreement = 0.55;
+constexpr double MinSeparatorAgreement = 0.65;
+constexpr double MinTimingAgreement = 0.7;
 constexpr double MinAgreementSum = 2.1;
 // Blur of small modules flattens the timing patterns first: finders and
 // separators this clear pass without them.

@@ -188,10 +188,9 @@ private slots:
         WorkBudget budget(granted);
         QVERIFY(ReadThroughOwnGrid(texture, &budget).empty());
         QVERIFY(budget.spent() > 0);
-              static_cast<long long>(granted));
-              // One step of a fit past the last check at most.
-              QVERIFY2(budget.spent() <= granted + granted / 4,
-                       qPrintable(QStringLiteral("%1 of %2").arg(budget.spent()).arg(granted)));
+        // One step of a fit past the last check at most.
+        QVERIFY2(budget.spent() <= granted + granted / 4,
+                 qPrintable(QStringLiteral("%1 of %2").arg(budget.spent()).arg(granted)));
     }
 
     void findersNeedTheTimingBetween()
