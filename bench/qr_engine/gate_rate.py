@@ -8,7 +8,7 @@ after the folder), runs qr_engine_probe's `evidence` mode of the build under
 test and `decide` mode of a reference build (the gate before), and prints per
 kind:
   - images without a code: the share the gate lets through to the costly
-    attempts;
+    attempts (and, as "micro", the share that shows a Micro QR corner);
   - images with a code: the codes the reference read through a gated attempt
     (zbar, the enlarged zxing reads, the grid searches) and, of those, the
     ones the gate now shuts out (goal 0), with their names.
@@ -22,7 +22,7 @@ import os
 import subprocess
 import sys
 
-GATED = ("inverted", "global-histogram", "upscale2-smooth", "upscale2-global", "zbar-qr")
+GATED = ("micro-qr", "inverted", "global-histogram", "upscale2-smooth", "upscale2-global", "zbar-qr")
 
 
 def gated(attempt):
@@ -85,26 +85,28 @@ def main():
     lost = []
     for path, kind, has_code in rows:
         s = stats.setdefault(kind, collections.Counter())
-        e = evidence.get(path, ["-", "-", "0"])
-        passes = "1" in e[:2]
+        e = evidence.get(path, ["-", "-", "0", "-"])
+        attempt = decided.get(path, [""])[0]
+        # The Micro QR read waits for Micro QR evidence, the others for QR's.
+        passes = e[3] == "1" if attempt == "micro-qr" else "1" in e[:2]
         s["images"] += 1
         s["through"] += passes
+        s["micro"] += e[3] == "1"
         s["evidence ms"] += float(e[2])
-        attempt = decided.get(path, [""])[0]
         s["read"] += attempt != ""
         if has_code and gated(attempt):
             s["gated reads"] += 1
             if not passes:
                 s["lost"] += 1
                 lost.append(f"{path} ({attempt})")
-        elif attempt and attempt not in ("first", "micro-qr"):
+        elif attempt and attempt != "first":
             s["read by " + attempt] += 1
     print(f"{'kind':24} {'images':>6} {'through':>8} {'share':>6} {'read':>5} "
-          f"{'gated reads':>11} {'lost':>5} {'evidence ms':>11}")
+          f"{'gated reads':>11} {'lost':>5} {'evidence ms':>11} {'micro':>5}")
     for kind, s in stats.items():
         print(f"{kind:24} {s['images']:6} {s['through']:8} {s['through'] / s['images']:6.2f} "
               f"{s['read']:5} {s['gated reads']:11} {s['lost']:5} "
-              f"{s['evidence ms'] / s['images']:11.2f}")
+              f"{s['evidence ms'] / s['images']:11.2f} {s['micro'] / s['images']:5.2f}")
         others = {k[8:]: v for k, v in s.items() if k.startswith("read by ")}
         if others:
             print(" " * 26 + "ungated reads past the plain one: " +

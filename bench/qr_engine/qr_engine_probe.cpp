@@ -16,8 +16,9 @@
 //                when none), its codes joined by a tab, and its CPU cost
 //                (load + decode, ms), one line each.
 //   evidence     per image: path, whether it shows a QR code's structure
-//                dark on light, light on dark (0/1), and what looking cost
-//                (CPU ms), one line each: what lets the costly attempts run.
+//                dark on light, light on dark (0/1), what looking cost (CPU
+//                ms), and whether it shows a Micro QR code's corner (0/1), one
+//                line each: what lets the costly attempts run.
 //   gridwork     per image, the reader's grid searches alone without a work
 //                budget: path, the lookups they spent until one read a code
 //                (or all gave up), and the attempt that read it, one line each.
@@ -153,8 +154,9 @@ int Evidence(const std::vector<std::string>& files)
         const StageSource source(loaded.frames.front(), grey);
         const double start = CpuMs();
         const StageSource::Evidence& evidence = EvidenceOf(source);
-        std::printf("%s\t%d\t%d\t%.2f\n", file.c_str(), int(evidence.darkOnLight),
-                    int(evidence.lightOnDark), CpuMs() - start);
+        const double cost = CpuMs() - start;
+        std::printf("%s\t%d\t%d\t%.2f\t%d\n", file.c_str(), int(evidence.darkOnLight),
+                    int(evidence.lightOnDark), cost, int(MicroQrCodeEvidence(GreyField(grey))));
     }
     return 0;
 }

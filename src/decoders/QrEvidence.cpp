@@ -34,6 +34,10 @@ constexpr int MarksConsidered = 16;
 // marks are looked for.
 constexpr int PixelMargin = 2;
 constexpr int TriplesChecked = 24;
+// A Micro QR code has one finder: among the best crossed marks, one whose
+// separators and timing patterns are in place at 22 of their 24 points.
+constexpr int MicroMarksConsidered = 32;
+constexpr int MinMicroAgreement = 22;
 
 double Length(PointF p)
 {
@@ -56,7 +60,9 @@ BitImage EvidenceThreshold(const GreyField& field, int radius, bool inverted)
     const int w = out.width, h = out.height;
     const int margin = PixelMargin * (inverted ? -1 : 1);
     if (radius == 0) {
-        const int threshold = field.otsuThreshold() - margin;
+        // Otsu's split is where the histogram parts: on a picture of pure
+        // black and white it is 0 itself, and no margin may move it.
+        const int threshold = field.otsuThreshold();
         for (int y = 0; y < h; ++y) {
             const std::uint8_t* row = field.grey().row(y);
             std::uint8_t* dst = &out.bits[std::size_t(y) * w];
@@ -242,4 +248,84 @@ std::optional<Rect> QrCodeEvidence(const GreyField& field, bool inverted)
     if (auto found = look(EvidenceThreshold(field, 0, inverted)))
         return found;
     return look(EvidenceThreshold(field, std::max(4, shortSide / 16), inverted));
+}
+
+bool MicroQrFinderAmong(const GreyField& field, std::vector<FinderCandidate>& candidates);
+
+bool MicroQrCodeEvidence(const GreyField& field)
+{
+    const int shortSide = std::min(field.width(), field.height());
+    if (shortSide < 11)
+        return false;
+    // Each binarization's marks apart: a tight window's marks of a large
+    // finder, merged with the global one's, would skew its module size.
+    for (int radius : {0, std::max(4, shortSide / 16)}) {
+        std::vector<FinderCandidate> candidates;
+        FindFinderCandidates(EvidenceThreshold(field, radius, false), candidates, 2);
+        if (MicroQrFinderAmong(field, candidates))
+            return true;
+    }
+    return false;
+}
+
+bool MicroQrFinderAmong(const GreyField& field, std::vector<FinderCandidate>& candidates)
+{
+    std::sort(candidates.begin(), candidates.end(),
+              [](const FinderCandidate& a, const FinderCandidate& b) { return a.hits > b.hits; });
+    if (int(candidates.size()) > MicroMarksConsidered)
+        candidates.resize(MicroMarksConsidered);
+    for (const FinderCandidate& c : candidates) {
+        const double m = c.moduleSize;
+        auto at = [&](double u, double v) { return c.center + PointF(u * m, v * m); };
+        auto inside = [&](PointF p) {
+            return p.x() >= 0 && p.y() >= 0 && p.x() < field.width() && p.y() < field.height();
+        };
+        // The finder's levels from its centre and light ring, along the
+        // axes its profile was found on.
+        double dark = 0, light = 0;
+        int darks = 0, lights = 0;
+        bool clipped = false;
+        for (int v = -3; v <= 3 && !clipped; ++v)
+            for (int u = -3; u <= 3; ++u) {
+                if (std::abs(u) >= 2 && std::abs(v) >= 2)
+                    continue;
+                const PointF p = at(u, v);
+                if (!inside(p)) {
+                    clipped = true;
+                    break;
+                }
+                const bool isDark = std::max(std::abs(u), std::abs(v)) != 2;
+                (isDark ? dark : light) += field.sample(p);
+                ++(isDark ? darks : lights);
+            }
+        if (clipped || light / lights - dark / darks < MinContrast)
+            continue;
+        const double middle = (dark / darks + light / lights) / 2;
+        for (int sx : {-1, 1})
+            for (int sy : {-1, 1}) {
+                // The separator on the code's side, then the timing row and
+                // column: modules 7 (light) to 10 (dark on even ones) of the
+                // smallest code, from the finder's centre at module 3.
+                int agree = 0, total = 0;
+                for (int k = -3; k <= 4; ++k)
+                    for (const PointF& p : {at(4 * sx, k * sy), at(k * sx, 4 * sy)}) {
+                        if (!inside(p))
+                            continue;
+                        agree += field.sample(p) >= middle;
+                        ++total;
+                    }
+                for (int k = 4; k <= 7; ++k) {
+                    const bool isDark = (k + 3) % 2 == 0;
+                    for (const PointF& p : {at(k * sx, -3 * sy), at(-3 * sx, k * sy)}) {
+                        if (!inside(p))
+                            continue;
+                        agree += (field.sample(p) < middle) == isDark;
+                        ++total;
+                    }
+                }
+                if (total == 24 && agree >= MinMicroAgreement)
+                    return true;
+            }
+    }
+    return false;
 }

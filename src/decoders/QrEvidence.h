@@ -30,3 +30,9 @@ bool LooksLikeQrCode(const TripleCheck& check);
 // `inverted`, light on dark, from the same binarizations flipped): the bounds
 // of the best triple that passes LooksLikeQrCode, in the field's pixels.
 std::optional<Rect> QrCodeEvidence(const GreyField& field, bool inverted);
+
+// Whether `field` shows a Micro QR code's corner: one finder pattern, light
+// separators on two adjacent sides and the timing patterns that run from it
+// along the code's top row and left column, in any of four turns. Dark on
+// light only, as zxing-cpp's Micro QR reader reads them.
+bool MicroQrCodeEvidence(const GreyField& field);

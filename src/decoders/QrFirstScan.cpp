@@ -5,6 +5,7 @@
 #include "DecodeStages.h"
 #include "ImageFile.h"
 #include "ImageVariants.h"
+#include "QrEvidence.h"
 #include "ReadingOrder.h"
 #include "ZbarQrCodes.h"
 
@@ -56,7 +57,9 @@ std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& 
                 continue;
             found = ZbarQrCodes(grey);
         } else if (name == MicroQrRead) {
-            if (!microQr || !enabled(name, false))
+            // A full read of the image, which most images (those without any
+            // code) would pay for nothing: only where one shows.
+            if (!microQr || !enabled(name, false) || !MicroQrCodeEvidence(GreyField(grey)))
                 continue;
             found = DecodeQrCodes(
                         source, [&](const std::string& stage, bool) { return stage == PlainRead; },
