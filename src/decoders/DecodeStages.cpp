@@ -42,6 +42,10 @@ int ShortSide(const GreyImage& image)
     return std::min(image.width, image.height);
 }
 
+// Above this many pixels (a page scan, a photo) evidence is looked for on
+// fewer copies.
+constexpr std::int64_t LargeEvidencePixels = 1'500'000;
+
 // Large images gain from being shrunk, which evens out noise.
 constexpr int LargeImageSide = 1200;
 
@@ -263,9 +267,16 @@ const StageSource::Evidence& EvidenceOf(const StageSource& source)
             found.region = Rect(PointF(region.left() * back, region.top() * back),
                                 PointF(region.right() * back, region.bottom() * back));
         };
+        // On page scans and photos each copy costs as much as a quick read:
+        // the plain and sharpened ones only, which show the corners of
+        // printed codes, even slightly blurred ones.
+        const GreyImage& sized = GridSized(s);
+        const bool large = std::int64_t(sized.width) * sized.height > LargeEvidencePixels;
         // In stage order, cheapest copy first: one code anywhere is enough.
         for (const Stage& stage : Stages()) {
             if (!stage.evidence)
+                continue;
+            if (large && stage.shared != GridSized && stage.shared != GridSharpened)
                 continue;
             const GreyImage& copy = stage.shared(s);
             if (copy.isNull())
@@ -276,7 +287,6 @@ const StageSource::Evidence& EvidenceOf(const StageSource& source)
                 return found;
             }
         }
-        const GreyImage& sized = GridSized(s);
         if (const std::optional<Rect> region = QrCodeEvidence(GreyField(sized), true)) {
             found.lightOnDark = true;
             take(*region, sized);
