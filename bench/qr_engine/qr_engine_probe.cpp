@@ -156,7 +156,7 @@ int Evidence(const std::vector<std::string>& files)
         const StageSource::Evidence& evidence = EvidenceOf(source);
         const double cost = CpuMs() - start;
         std::printf("%s\t%d\t%d\t%.2f\t%d\n", file.c_str(), int(evidence.darkOnLight),
-                    int(evidence.lightOnDark), cost, int(MicroQrCodeEvidence(GreyField(grey))));
+                    int(evidence.lightOnDark), cost, int(ShowsMicroQrMarks(source)));
     }
     return 0;
 }

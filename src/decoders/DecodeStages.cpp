@@ -295,6 +295,13 @@ const StageSource::Evidence& EvidenceOf(const StageSource& source)
     });
 }
 
+bool ShowsMicroQrMarks(const StageSource& source)
+{
+    // On the grid search's copy: a photo's full size would cost more than
+    // the read it decides on.
+    return MicroQrCodeEvidence(GreyField(GridSized(source)));
+}
+
 bool ShowsFinderMarks(const StageSource& source)
 {
     return EvidenceOf(source).any();

@@ -85,6 +85,9 @@ private:
 // reads found none the quick ones missed: those attempts are skipped, so
 // that paper, noise, text and photos cost little more than the quick reads.
 bool ShowsFinderMarks(const StageSource& source);
+// Whether the image (on the grid search's copy) shows a Micro QR code's
+// corner (QrEvidence.h).
+bool ShowsMicroQrMarks(const StageSource& source);
 // The same evidence, looked for once per image and shared.
 const StageSource::Evidence& EvidenceOf(const StageSource& source);
 

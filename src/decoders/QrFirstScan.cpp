@@ -5,7 +5,6 @@
 #include "DecodeStages.h"
 #include "ImageFile.h"
 #include "ImageVariants.h"
-#include "QrEvidence.h"
 #include "ReadingOrder.h"
 #include "ZbarQrCodes.h"
 
@@ -59,7 +58,7 @@ std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& 
         } else if (name == MicroQrRead) {
             // A full read of the image, which most images (those without any
             // code) would pay for nothing: only where one shows.
-            if (!microQr || !enabled(name, false) || !MicroQrCodeEvidence(GreyField(grey)))
+            if (!microQr || !enabled(name, false) || !ShowsMicroQrMarks(source))
                 continue;
             found = DecodeQrCodes(
                         source, [&](const std::string& stage, bool) { return stage == PlainRead; },
