@@ -4,9 +4,12 @@
 same seed on every machine (qrencode and ImageMagick do the drawing):
 
   small  COUNT small PNGs of one code each (module 2-5 px), every 10th light on
-         dark, every HOLES-th (0: none) without any code
+         dark, every HOLES-th (0: none) without any code: near-blank paper,
+         noise or a photo-like picture in turn
   pages  COUNT scanned A4 pages: 300 dpi JPEG, lines of text and one 2-3 cm
          code, one in three turned 1-5 degrees; every HOLES-th page has no code
+  blank, noise, photolike
+         COUNT small pictures without a code, of that kind alone
   photos COUNT 4000x3000 phone photos of such a page tilted on a desk
          (perspective, uneven light, a little blur and noise)
 
@@ -44,21 +47,54 @@ def make_code(path, text, module, margin=4):
     run("qrencode", "-s", str(module), "-m", str(margin), "-o", path, data=text.encode())
 
 
+NO_CODE_KINDS = ("blank", "noise", "photolike")
+
+
+def no_code(rnd, path, kind):
+    """A small picture without a code, of the kinds a folder of scans and
+    pictures holds: near-blank paper (a light grey with slight noise, a
+    faint gradient or fold), plain noise, or photo-like texture (smooth
+    blobs of light and shade with edges and grain)."""
+    w, h = 150 + rnd.randrange(350), 150 + rnd.randrange(350)
+    seed = str(rnd.randrange(1 << 30))
+    if kind == "blank":
+        level = rnd.randrange(215, 250)
+        run("convert", "-seed", seed, "-size", f"{w}x{h}",
+            f"gradient:gray{level * 100 // 255}-gray{min(100, level * 100 // 255 + rnd.randrange(1, 6))}",
+            "-attenuate", f"{rnd.uniform(0.1, 0.6):.2f}", "+noise", "Gaussian",
+            "-colorspace", "Gray", "-depth", "8", path)
+    elif kind == "noise":
+        run("convert", "-seed", seed, "-size", f"{w}x{h}", f"xc:gray{rnd.randrange(30, 70)}",
+            "-attenuate", f"{rnd.uniform(0.5, 2.5):.2f}", "+noise",
+            rnd.choice(("Gaussian", "Impulse", "Uniform")), "-colorspace", "Gray", "-depth", "8", path)
+    else:
+        run("convert", "-seed", seed, "-size", f"{w}x{h}", "plasma:fractal",
+            "-blur", f"0x{rnd.uniform(0.5, 3):.1f}", "-attenuate", "0.3", "+noise", "Gaussian",
+            "-depth", "8", path)
+
+
 def small(args):
     index, folder, seed, holes = args
     rnd = random.Random(seed * 1000003 + index)
     name = f"img{index:05d}.png"
     path = os.path.join(folder, name)
     if holes and index % holes == 0:
-        side = 120 + rnd.randrange(80)
-        run("convert", "-size", f"{side}x{side}", "xc:white", "-fill", "black", "-draw",
-            "rectangle 20,20 60,60", path)
+        no_code(rnd, path, NO_CODE_KINDS[index // holes % len(NO_CODE_KINDS)])
         return name, ""
     text = code_text(rnd, index)
     make_code(path, text, 2 + rnd.randrange(4))
     if index % 10 == 0:
         run("convert", path, "-negate", path)
     return name, text
+
+
+def plain(args):
+    """One of the small pictures without a code, of the kind named."""
+    index, folder, seed, kind = args
+    rnd = random.Random(seed * 1000003 + index)
+    name = f"{kind}{index:05d}.png"
+    no_code(rnd, os.path.join(folder, name), kind)
+    return name, ""
 
 
 def page_layers(rnd, index, code_png, code_side):
@@ -153,7 +189,7 @@ def photos(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("kind", choices=("small", "pages", "photos"))
+    parser.add_argument("kind", choices=("small", "pages", "photos") + NO_CODE_KINDS)
     parser.add_argument("folder")
     parser.add_argument("count", type=int)
     parser.add_argument("--seed", type=int, default=17)
@@ -161,8 +197,9 @@ def main():
     parser.add_argument("--jobs", type=int, default=4)
     args = parser.parse_args()
     os.makedirs(args.folder, exist_ok=True)
-    make = {"small": small, "pages": pages, "photos": photos}[args.kind]
-    tasks = [(i, args.folder, args.seed, args.holes) for i in range(1, args.count + 1)]
+    make = {"small": small, "pages": pages, "photos": photos}.get(args.kind, plain)
+    fourth = args.kind if make is plain else args.holes
+    tasks = [(i, args.folder, args.seed, fourth) for i in range(1, args.count + 1)]
     with multiprocessing.Pool(args.jobs) as pool:
         rows = pool.map(make, tasks)
     with open(os.path.join(args.folder, "expected.tsv"), "w") as out:

@@ -12,10 +12,22 @@
 //                median cost of an image with a code against one without.
 //   each         every attempt alone over all images, one thread: images it
 //                reads, images only it reads, its total cost (ms).
+//   decide       per image, one thread: path, the attempt that decided (empty
+//                when none), its codes joined by a tab, and its CPU cost
+//                (load + decode, ms), one line each.
+//   evidence     per image: path, whether it shows a QR code's structure
+//                dark on light, light on dark (0/1), what looking cost (CPU
+//                ms), and whether it shows a Micro QR code's corner (0/1), one
+//                line each: what lets the costly attempts run.
+//   gridwork     per image, the reader's grid searches alone without a work
+//                budget: path, the lookups they spent until one read a code
+//                (or all gave up), and the attempt that read it, one line each.
 
+#include "DecodeStages.h"
 #include "ImageDecoders.h"
 #include "ImageFile.h"
 #include "ImageVariants.h"
+#include "QrEvidence.h"
 
 #include <ZXing/ReadBarcode.h>
 
@@ -24,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <malloc.h>
 #include <map>
@@ -101,6 +114,105 @@ int Attempts(const std::vector<std::string>& files)
                 Median(without), Median(withCode) > 0 ? Median(without) / Median(withCode) : 0);
     return 0;
 }
+double CpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+int Decide(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        decoders::QrFirstReport report;
+        const double start = CpuMs();
+        const auto answer = decoders::ReadQrFirst(
+            file, [](const std::string&, bool spare) { return !spare; }, &report);
+        const double cost = CpuMs() - start;
+        std::string codes;
+        for (const std::string& code : answer.codes) {
+            for (char c : code)
+                codes += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+            codes += '\x1f';
+        }
+        std::printf("%s\t%s\t%s\t%.2f\n", file.c_str(), report.attempt.c_str(), codes.c_str(),
+                    cost);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int Evidence(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        const LoadedImage loaded = LoadImageFile(file, Frames::First, Orientation::AsShown);
+        if (loaded.status != ExitDecoded) {
+            std::printf("%s\t-\t-\t0\n", file.c_str());
+            continue;
+        }
+        const GreyImage grey = ToLuminance(loaded.frames.front());
+        const StageSource source(loaded.frames.front(), grey);
+        const double start = CpuMs();
+        const StageSource::Evidence& evidence = EvidenceOf(source);
+        const double cost = CpuMs() - start;
+        std::printf("%s\t%d\t%d\t%.2f\t%d\n", file.c_str(), int(evidence.darkOnLight),
+                    int(evidence.lightOnDark), cost, int(ShowsMicroQrMarks(source)));
+    }
+    return 0;
+}
+
+int GridWork(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        const LoadedImage loaded = LoadImageFile(file, Frames::First, Orientation::AsShown);
+        if (loaded.status != ExitDecoded)
+            continue;
+        const GreyImage grey = ToLuminance(loaded.frames.front());
+        const StageSource source(loaded.frames.front(), grey);
+        source.gridBudget() = WorkBudget(std::int64_t(1) << 60);
+        const DecodeOutcome outcome =
+            DecodeQrCodes(source, [](const std::string& name, bool spare) {
+                return !spare && name.rfind("own-grid", 0) == 0;
+            });
+        std::printf("%s\t%lld\t%s\n", file.c_str(),
+                    static_cast<long long>(source.gridBudget().spent()), outcome.stage.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// The evidence checks of the best triples on the plain, smoothed and
+// sharpened copies, for tuning: copy, contrast, finders, timing.
+int Checks(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        const LoadedImage loaded = LoadImageFile(file, Frames::First, Orientation::AsShown);
+        if (loaded.status != ExitDecoded)
+            continue;
+        const GreyImage grey = ToLuminance(loaded.frames.front());
+        std::printf("%s\n", file.c_str());
+        const std::pair<const char*, GreyImage> copies[] = {
+            {"plain", grey},
+            {"smoothed", GaussianBlurred(grey, 1.0)},
+            {"sharpened", UnsharpMasked(grey, 5, 2.0)},
+            {"denoised", GaussianBlurred(grey, 1.5)},
+            {"enlarged", UnsharpMasked(Scaled(grey, 1.25, true), 5, 2.0)}};
+        for (const auto& [name, copy] : copies) {
+            const GreyField field(copy);
+            const auto candidates = FinderCandidatesIn(field);
+            const auto triples = PlausibleTriples(candidates, 5, 16);
+            std::printf("  %-10s %zu marks %zu triples:", name, candidates.size(), triples.size());
+            for (const FinderTriple& t : triples) {
+                const TripleCheck c = CheckTriple(field, t);
+                std::printf(" [%.0f %.2f %.2f %.2f m%.1f]", c.contrast, c.finderAgreement,
+                            c.separatorAgreement, c.timingAgreement, t.moduleSize);
+            }
+            std::printf("\n");
+        }
+    }
+    return 0;
+}
+
 int Each(const std::vector<std::string>& files)
 {
     const std::vector<std::string> names = decoders::QrFirstAttemptNames();
@@ -110,8 +222,7 @@ int Each(const std::vector<std::string>& files)
         for (size_t i = 0; i < files.size(); ++i) {
             decoders::QrFirstReport report;
             const auto answer = decoders::ReadQrFirst(
-                files[i], [&](const std::string& name, bool) { return name == names[a]; },
-                &report);
+                files[i], [&](const std::string& name, bool) { return name == names[a]; }, &report);
             read[a][i] = !answer.codes.empty();
             cost[a] += report.decodeMs;
         }
@@ -162,6 +273,14 @@ int main(int argc, char* argv[])
         return Attempts(files);
     if (mode == "each")
         return Each(files);
+    if (mode == "decide")
+        return Decide(files);
+    if (mode == "evidence")
+        return Evidence(files);
+    if (mode == "checks")
+        return Checks(files);
+    if (mode == "gridwork")
+        return GridWork(files);
     std::fputs("usage: qr_engine_probe limit THREADS | attempts | each  (image paths on stdin)\n",
                stderr);
     return 2;

@@ -4,8 +4,12 @@
 (find ... | xargs -P8 -n250 ZXingReader -format QRCode) and with the
 in-process limit (our loaders plus one zxing-cpp ReadBarcodes per image, on
 every core), on seeded workloads: 2,000 small PNGs (every 10th light on dark),
-scanned A4 pages, 4000x3000 phone photos; and on each of them mixed half and
-half with images that hold no code. Rounds are interleaved; medians, ratios,
+scanned A4 pages, 4000x3000 phone photos; and each mixed with images that hold
+no code (small: half are near-blank paper, noise or photo-like pictures;
+pages: nine in ten are text alone; photos: half show a page without a code).
+Each run's processor time (user + system of the whole process tree) beside
+its wall time; with --before OTHER-quelmora-scan, that one too in the same
+rounds. Rounds are interleaved; medians, ratios,
 decoded counts, the load average. When bench/peers/install.sh has installed
 npm zxing-wasm (zxing-cpp 3.x), also a column for it on 8 threads, its
 images decoded by sharp in the same process. Then the engine's attempts on each
@@ -14,9 +18,11 @@ a code against one with.
 Targets: quelmora-scan <= 1.0x ZXingReader's time with at least as many
 decoded (every small code), <= 2x the in-process limit; half without a code
 within 2x of that.
-Usage: bench/qr_engine/run.py [--rounds N] [--data FOLDER] [--only small,pages,...]"""
+Usage: bench/qr_engine/run.py [--rounds N] [--data FOLDER] [--only small,pages,...]
+       [--max N] [--before PATH] [--tables]"""
 import argparse
 import os
+import resource
 import statistics
 import subprocess
 import shutil
@@ -25,9 +31,12 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-# name: (generator kind, count, count of images without a code)
-WORKLOADS = {"small": ("small", 2000, 1000), "pages": ("pages", 80, 40),
-             "photos": ("photos", 24, 12)}
+# name: (generator kind, count, count of images without a code, the share of
+# the mixed set that holds a code): small images where half hold none
+# (near-blank paper, noise, photo-like pictures in turn), a scanned archive
+# where one page in ten holds a code, a photo library where half do.
+WORKLOADS = {"small": ("small", 2000, 1000, 0.5), "pages": ("pages", 100, 90, 0.1),
+             "photos": ("photos", 16, 16, 0.5)}
 
 
 def generate(data, kind, count, none):
@@ -59,10 +68,17 @@ def write_list(path, files):
         out.writelines(f + "\n" for f, _ in files)
 
 
+CPU = {}  # the processor time of the last command's whole process tree
+
+
 def timed(command, **kwargs):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
     result = subprocess.run(command, capture_output=True, **kwargs)
-    return time.monotonic() - start, result
+    seconds = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    CPU["last"] = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return seconds, result
 
 
 def quelmora(scan, listing, work):
@@ -129,6 +145,9 @@ def main():
     parser.add_argument("--only", default=",".join(WORKLOADS))
     parser.add_argument("--max", type=int, default=0,
                         help="at most this many images with a code per workload")
+    parser.add_argument("--before", help="another quelmora-scan to compare, in the same rounds")
+    parser.add_argument("--tables", action="store_true",
+                        help="also the attempt tables on each mixed set")
     parser.add_argument("--sample", type=int, default=200,
                         help="images of each half-and-half set for the attempt tables")
     args = parser.parse_args()
@@ -142,17 +161,26 @@ def main():
 
     sets = {}
     for name in args.only.split(","):
-        kind, count, none = WORKLOADS[name]
+        kind, count, none, share = WORKLOADS[name]
         coded, empty = generate(args.data, kind, count, none)
         if args.max:
-            coded, empty = coded[:args.max], empty[:(args.max + 1) // 2]
-        half = [image for pair in zip(coded, empty) for image in pair]
-        for label, files in ((name, coded), (name + " half without code", half)):
-            listing = os.path.join(work, label.replace(" ", "-") + ".list")
+            coded, empty = coded[:args.max], empty[:args.max]
+        # Every 1/share-th image of the mixed set holds a code.
+        step = round(1 / share)
+        mixed = []
+        for i, image in enumerate(empty):
+            if i % (step - 1) == 0 and len(mixed) // step < len(coded):
+                mixed.append(coded[len(mixed) // step])
+            mixed.append(image)
+        without = f"{name} {round(100 * share)}% with a code"
+        for label, files in ((name, coded), (without, mixed)):
+            listing = os.path.join(work, label.replace(" ", "-").replace("%", "") + ".list")
             write_list(listing, files)
             sets[label] = (files, listing)
 
     peers = ["quelmora-scan", "ZXingReader", "limit"]
+    if args.before:
+        peers.insert(1, "before")
     if zxing_wasm_installed():
         peers.append("zxing-wasm")
     else:
@@ -160,14 +188,16 @@ def main():
               " (run bench/peers/install.sh)", file=sys.stderr)
     load_before = os.getloadavg()
     times = {label: {peer: [] for peer in peers} for label in sets}
+    cpu = {label: {peer: [] for peer in peers} for label in sets}
     counts = {}
     for round_number in range(args.rounds):
         for label, (files, listing) in sets.items():
             turn = round_number % len(peers)
             order = peers[turn:] + peers[:turn]
             for peer in order:
-                if peer == "quelmora-scan":
-                    seconds, decoded = quelmora(scan, listing, work)
+                if peer in ("quelmora-scan", "before"):
+                    seconds, decoded = quelmora(scan if peer == "quelmora-scan" else args.before,
+                                                listing, work)
                     counts[(label, peer)] = with_right(decoded, files)
                 elif peer == "ZXingReader":
                     seconds, decoded = zxing_reader(listing)
@@ -179,27 +209,28 @@ def main():
                     seconds, found = limit(probe, listing)
                     counts[(label, peer)] = str(found)
                 times[label][peer].append(seconds)
+                cpu[label][peer].append(CPU["last"])
         print(f"round {round_number + 1} of {args.rounds} done", file=sys.stderr)
     load_after = os.getloadavg()
 
     print(f"load average before {load_before[0]:.1f}, after {load_after[0]:.1f} "
-          f"({os.cpu_count()} processors); medians of {args.rounds} interleaved rounds")
-    wasm = "zxing-wasm" in peers
-    print(f"{'workload':34} {'images':>6} {'quelmora-scan':>22} {'ZXingReader x8':>16} "
-          f"{'limit':>8} {'qs/ZX':>7} {'qs/limit':>9}" +
-          (f" {'zxing-wasm x8':>16} {'qs/zw':>7}" if wasm else ""))
+          f"({os.cpu_count()} processors); medians of {args.rounds} interleaved rounds; "
+          "CPU: user + system time of the whole process tree, then wall time")
     for label, (files, _) in sets.items():
-        m = {peer: statistics.median(values) for peer, values in times[label].items()}
-        print(f"{label:34} {len(files):6} {m['quelmora-scan']:8.2f}s {counts[(label, 'quelmora-scan')]:>13} "
-              f"{m['ZXingReader']:7.2f}s {counts[(label, 'ZXingReader')]:>7} "
-              f"{m['limit']:7.2f}s {m['quelmora-scan'] / m['ZXingReader']:7.2f} "
-              f"{m['quelmora-scan'] / m['limit']:9.2f}" +
-              (f" {m['zxing-wasm']:7.2f}s {counts[(label, 'zxing-wasm')]:>13} "
-               f"{m['quelmora-scan'] / m['zxing-wasm']:7.2f}" if wasm else ""))
-    print("(counts: images decoded; the limit's: images where one ReadBarcodes found a code)")
+        print(f"\n{label}: {len(files)} images")
+        c = {peer: statistics.median(values) for peer, values in cpu[label].items()}
+        w = {peer: statistics.median(values) for peer, values in times[label].items()}
+        for peer in peers:
+            print(f"  {peer:14} CPU {c[peer]:8.2f}s ({c[peer] / c['ZXingReader']:5.2f}x ZX, "
+                  f"{c[peer] / c['limit']:5.2f}x limit)  wall {w[peer]:7.2f}s "
+                  f"({w[peer] / w['ZXingReader']:5.2f}x ZX)  decoded {counts[(label, peer)]}")
+    print("\n(ZX: 8 ZXingReader processes; decoded: images with a code read (right texts); "
+          "the limit's: images where one ReadBarcodes found a code)")
 
+    if not args.tables:
+        return
     for label, (files, listing) in sets.items():
-        if "half" not in label:
+        if "with a code" not in label:
             continue
         # One thread, every attempt: a sample keeps it short on large images.
         sample = os.path.join(work, "sample.list")

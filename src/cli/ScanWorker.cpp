@@ -32,22 +32,25 @@ namespace
 // a backstop only.
 constexpr rlim_t AddressSpaceLimit = rlim_t(4) << 30;
 
-// Image buffers of tens of megabytes would each come fresh from the system
-// and be zeroed page by page on first touch, which cost more than decoding a
-// page scan. Kept in the heap, the next image reuses them; only what grows
-// past this is handed back between images.
-constexpr size_t KeptHeapBytes = size_t(512) << 20;
+// Image buffers would each come fresh from the system and be zeroed page by
+// page on first touch, which costs more than decoding a small image: while an
+// image is decoded, nothing is handed back. Between images, after a page scan
+// or a photo, what is free past this is (its buffers are zeroed again for the
+// next one, a few percent of what decoding it costs), so that eight workers
+// on photos keep about half a gigabyte together, not one each.
+constexpr size_t KeptHeapBytes = size_t(32) << 20;
+constexpr size_t DecodingHeapBytes = size_t(512) << 20;
 
 void KeepImageBuffers()
 {
     ::mallopt(M_MMAP_MAX, 0);
-    ::mallopt(M_TRIM_THRESHOLD, int(KeptHeapBytes));
+    ::mallopt(M_TRIM_THRESHOLD, int(DecodingHeapBytes));
 }
 
 void TrimHeapAfterImage()
 {
     if (::mallinfo2().arena > KeptHeapBytes)
-        ::malloc_trim(0);
+        ::malloc_trim(KeptHeapBytes);
 }
 
 // Reads one request frame; false at the end of input.

@@ -4,6 +4,7 @@
 #include "AbortGuard.h"
 #include "GridReader.h"
 #include "ImageVariants.h"
+#include "QrEvidence.h"
 
 #include <ZXing/ReadBarcode.h>
 
@@ -40,6 +41,10 @@ int ShortSide(const GreyImage& image)
 {
     return std::min(image.width, image.height);
 }
+
+// Above this many pixels (a page scan, a photo) evidence is looked for on
+// fewer copies.
+constexpr std::int64_t LargeEvidencePixels = 1'500'000;
 
 // Large images gain from being shrunk, which evens out noise.
 constexpr int LargeImageSide = 1200;
@@ -83,6 +88,24 @@ const GreyImage& GridSharpened(const Source& s)
                   [](const Source& s) { return UnsharpMasked(GridSized(s), 5, 2.0); });
 }
 
+// Heavy noise leaves the finders' rings broken after the light smoothing.
+const GreyImage& GridDenoised(const Source& s)
+{
+    return s.copy("grid-denoised",
+                  [](const Source& s) { return GaussianBlurred(GridSized(s), 1.5); });
+}
+
+// Blurred modules of a few pixels: sharpening at the original size lifts the
+// noise as much as the modules. A quarter larger reads more of them than
+// twice as large, at a fraction of the cost.
+const GreyImage& GridEnlarged(const Source& s)
+{
+    return s.copy("grid-enlarged", [](const Source& s) {
+        const GreyImage larger = IfSmall(s, 1.25, true);
+        return larger.isNull() ? larger : UnsharpMasked(larger, 5, 2.0);
+    });
+}
+
 // Blur of most of a module fills the finders' light ring past what one
 // sharpening brings back; a second, twice as wide, does.
 const GreyImage& GridDeblurred(const Source& s)
@@ -109,8 +132,11 @@ const std::vector<Stage>& Stages()
     constexpr Binarizer local = Binarizer::LocalAverage, global = Binarizer::GlobalHistogram;
     static const std::vector<Stage> stages = {
         {"first", Grey},
-        {"inverted", nullptr, [](const Source& s) { return Inverted(s.grey()); }},
-        {"global-histogram", Grey, {}, global},
+        // Light on dark and the global threshold read codes the first read
+        // misses only where the evidence shows a code.
+        {"inverted", nullptr, [](const Source& s) { return Inverted(s.grey()); }, local, false,
+         false, false, costly},
+        {"global-histogram", Grey, {}, global, false, false, false, costly},
         {"upscale2-smooth", Enlarged, {}, local, false, false, false, costly},
         {"upscale2-global", Enlarged, {}, global, false, false, false, costly},
         // Halving averages away sensor noise of large photos.
@@ -125,38 +151,20 @@ const std::vector<Stage>& Stages()
              return s.original().hasAlpha ? Inverted(ToLuminance(s.original(), Backdrop::Black))
                                           : GreyImage();
          }},
-        // The grid search's plain, smoothed, sharpened and twice sharpened
-        // copies are where ShowsFinderMarks() looks.
+        // The grid search's plain, smoothed, sharpened, denoised and
+        // enlarged copies are where ShowsFinderMarks() looks: between them
+        // they show the corners of every code the costly attempts read on
+        // the measured sets.
         {"own-grid", GridSized, {}, local, false, false, grid, costly, evidence},
         {"own-grid-smoothed", GridSmoothed, {}, local, false, false, grid, costly, evidence},
         {"own-grid-sharpened", GridSharpened, {}, local, false, false, grid, costly, evidence},
         {"own-grid-bandpass", nullptr,
          [](const Source& s) { return UnsharpMasked(GridSmoothed(s), 5, 2.0); }, local, false,
          false, grid, costly},
-        // Heavy noise leaves the finders' rings broken after the light
-        // smoothing above.
-        {"own-grid-denoised", nullptr,
-         [](const Source& s) { return GaussianBlurred(GridSized(s), 1.5); }, local, false, false,
-         grid, costly},
-        {"own-grid-deblurred", GridDeblurred, {}, local, false, false, grid, costly, evidence},
-        {"own-grid-deblurred-fine",
-         GridDeblurredFine,
-         {},
-         local,
-         false,
-         false,
-         grid,
-         costly,
-         evidence},
-        // Blurred modules of a few pixels: sharpening at the original size
-        // lifts the noise as much as the modules. A quarter larger reads
-        // more of them than twice as large, at a fraction of the cost.
-        {"own-grid-enlarged", nullptr,
-         [](const Source& s) {
-             const GreyImage larger = IfSmall(s, 1.25, true);
-             return larger.isNull() ? larger : UnsharpMasked(larger, 5, 2.0);
-         },
-         local, false, false, grid, costly},
+        {"own-grid-denoised", GridDenoised, {}, local, false, false, grid, costly, evidence},
+        {"own-grid-deblurred", GridDeblurred, {}, local, false, false, grid, costly},
+        {"own-grid-deblurred-fine", GridDeblurredFine, {}, local, false, false, grid, costly},
+        {"own-grid-enlarged", GridEnlarged, {}, local, false, false, grid, costly, evidence},
         {"blurred", nullptr, [](const Source& s) { return Blurred(s.grey()); }, local, false,
          spare},
         {"sharpened", nullptr, [](const Source& s) { return Sharpened(s.grey()); }, local, false,
@@ -299,12 +307,53 @@ const GreyImage* SharedStageCopy(const StageSource& source, const std::string& a
     return nullptr;
 }
 
+const StageSource::Evidence& EvidenceOf(const StageSource& source)
+{
+    return source.evidence([](const StageSource& s) {
+        StageSource::Evidence found;
+        auto take = [&](const Rect& region, const GreyImage& copy) {
+            const double back = double(s.grey().width) / copy.width;
+            found.region = Rect(PointF(region.left() * back, region.top() * back),
+                                PointF(region.right() * back, region.bottom() * back));
+        };
+        // On page scans and photos each copy costs as much as a quick read:
+        // the plain and sharpened ones only, which show the corners of
+        // printed codes, even slightly blurred ones.
+        const GreyImage& sized = GridSized(s);
+        const bool large = std::int64_t(sized.width) * sized.height > LargeEvidencePixels;
+        // In stage order, cheapest copy first: one code anywhere is enough.
+        for (const Stage& stage : Stages()) {
+            if (!stage.evidence)
+                continue;
+            if (large && stage.shared != GridSized && stage.shared != GridSharpened)
+                continue;
+            const GreyImage& copy = stage.shared(s);
+            if (copy.isNull())
+                continue;
+            if (const std::optional<Rect> region = QrCodeEvidence(GreyField(copy), false)) {
+                found.darkOnLight = true;
+                take(*region, copy);
+                return found;
+            }
+        }
+        if (const std::optional<Rect> region = QrCodeEvidence(GreyField(sized), true)) {
+            found.lightOnDark = true;
+            take(*region, sized);
+        }
+        return found;
+    });
+}
+
+bool ShowsMicroQrMarks(const StageSource& source)
+{
+    // On the grid search's copy: a photo's full size would cost more than
+    // the read it decides on.
+    return MicroQrCodeEvidence(GreyField(GridSized(source)));
+}
+
 bool ShowsFinderMarks(const StageSource& source)
 {
-    // In stage order, cheapest copy first: one mark anywhere is enough.
-    return std::any_of(Stages().begin(), Stages().end(), [&](const Stage& stage) {
-        return stage.evidence && source.showsFinderMarks(stage.name, stage.shared(source));
-    });
+    return EvidenceOf(source).any();
 }
 
 DecodeOutcome DecodeQrCodes(const StageSource& source, const StageFilter& enabled, CodeKinds kinds)
@@ -324,8 +373,9 @@ DecodeOutcome DecodeQrCodes(const StageSource& source, const StageFilter& enable
         // The grid search has nothing to start from in a copy without marks.
         if (stage.grid && !source.showsFinderMarks(stage.name, variant))
             continue;
-        std::vector<FoundCode> codes =
-            stage.grid ? ReadThroughOwnGrid(variant) : Read(variant, stage, kinds);
+        std::vector<FoundCode> codes = stage.grid
+                                           ? ReadThroughOwnGrid(variant, &source.gridBudget())
+                                           : Read(variant, stage, kinds);
         // Positions in the loaded image's pixels, for the reading order.
         const double scaleBack = double(grey.width) / variant.width;
         for (FoundCode& code : codes) {

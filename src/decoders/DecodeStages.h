@@ -4,9 +4,11 @@
 #include "DecodedCode.h"
 #include "Geometry.h"
 #include "PixelImage.h"
+#include "WorkBudget.h"
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,23 +61,43 @@ public:
     // binarizations the grid search reads; the answer is kept under `key`.
     bool showsFinderMarks(const std::string& key, const GreyImage& copy) const;
 
+    // What the image shows of a QR code's structure, looked for once.
+    struct Evidence {
+        bool darkOnLight = false;
+        bool lightOnDark = false;
+        Rect region; // in the grey image's pixels
+        bool any() const { return darkOnLight || lightOnDark; }
+    };
+    using EvidenceFinder = std::function<Evidence(const StageSource&)>;
+    const Evidence& evidence(const EvidenceFinder& find) const;
+    // Shared by the image's grid searches.
+    WorkBudget& gridBudget() const { return m_gridBudget; }
+
 private:
     const Bitmap& m_original;
     const GreyImage& m_grey;
     mutable std::map<std::string, GreyImage> m_copies;
     mutable std::map<std::string, bool> m_marks;
+    mutable std::optional<Evidence> m_evidence;
+    mutable WorkBudget m_gridBudget;
 };
 
 // The copy the named attempt reads, where attempts share it (made once per
 // source); null for an attempt that makes a copy of its own.
 const GreyImage* SharedStageCopy(const StageSource& source, const std::string& attempt);
 
-// Whether any copy the grid search starts from shows a finder-like mark.
-// Without one neither the grid search nor zbar can place a code, and on the
-// measured sets zxing's costly reads found none the quick ones missed: those
-// attempts are skipped, so an image without a code costs little more than
-// the quick reads.
+// Whether any copy the grid search starts from shows three finder patterns
+// laid out as one QR code's corners, with the code's concentric squares,
+// contrast and timing patterns (QrEvidence.h). Without them neither the grid
+// search nor zbar can place a code, and on the measured sets zxing's costly
+// reads found none the quick ones missed: those attempts are skipped, so
+// that paper, noise, text and photos cost little more than the quick reads.
 bool ShowsFinderMarks(const StageSource& source);
+// Whether the image (on the grid search's copy) shows a Micro QR code's
+// corner (QrEvidence.h).
+bool ShowsMicroQrMarks(const StageSource& source);
+// The same evidence, looked for once per image and shared.
+const StageSource::Evidence& EvidenceOf(const StageSource& source);
 
 // The same on a source whose shared copies outlive one call, so that
 // attempts outside this list share them.

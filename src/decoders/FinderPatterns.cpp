@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_map>
 
 namespace
 {
@@ -17,11 +18,15 @@ bool LooksLikeFinder(const Runs& runs)
     const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
     if (total < 7)
         return false;
-    const double unit = total / 7.0;
-    const double slack = unit * 0.7;
-    return std::abs(runs[0] - unit) < slack && std::abs(runs[1] - unit) < slack &&
-           std::abs(runs[3] - unit) < slack && std::abs(runs[4] - unit) < slack &&
-           std::abs(runs[2] - 3 * unit) < 3 * slack;
+    // Each outer part within 0.7 of a seventh of the total from a seventh,
+    // the centre within three times that from three sevenths: in whole
+    // numbers, times 70, as this runs for every run of every scan line.
+    const int tolerance = 7 * total;
+    auto near = [&](int run, int sevenths) {
+        return std::abs(70 * run - 10 * sevenths * total) < sevenths * tolerance;
+    };
+    return near(runs[0], 1) && near(runs[1], 1) && near(runs[3], 1) && near(runs[4], 1) &&
+           near(runs[2], 3);
 }
 
 // Walks from pixel (x, y), inside the centre square, both ways along
@@ -65,32 +70,87 @@ Profile CrossCheck(const BitImage& image, int x, int y, int dx, int dy, int maxR
     return {(centreFwd - centreBack + 1) / 2.0, runs[0] + runs[1] + runs[2] + runs[3] + runs[4]};
 }
 
-void Merge(std::vector<FinderCandidate>& found, PointF center, double moduleSize)
+// The candidates found so far, by the cell of the plane their centre lies in,
+// so that a new mark is compared with its neighbours only: photos and pages
+// of text show thousands of marks.
+class CandidateIndex
 {
-    for (FinderCandidate& c : found) {
-        const PointF d = c.center - center;
-        if (std::hypot(d.x(), d.y()) < 2 * c.moduleSize && moduleSize < 2 * c.moduleSize &&
-            c.moduleSize < 2 * moduleSize) {
-            c.center = (c.center * c.hits + center) / (c.hits + 1);
-            c.moduleSize = (c.moduleSize * c.hits + moduleSize) / (c.hits + 1);
-            ++c.hits;
+public:
+    explicit CandidateIndex(std::vector<FinderCandidate>& found) : m_found(found)
+    {
+        for (int i = 0; i < int(found.size()); ++i)
+            cellOf(found[i].center).push_back(i);
+    }
+
+    // Merges the mark into the first earlier candidate it matches, as a
+    // linear search through them would, or adds it.
+    void merge(PointF center, double moduleSize)
+    {
+        // A match lies within twice its own module size, which is under
+        // twice the new one's: within 4 of the new one's modules.
+        const double reach = 4 * moduleSize;
+        const long x0 = key(center.x() - reach), x1 = key(center.x() + reach);
+        const long y0 = key(center.y() - reach), y1 = key(center.y() + reach);
+        int first = -1;
+        for (long cy = y0; cy <= y1; ++cy)
+            for (long cx = x0; cx <= x1; ++cx) {
+                const auto it = m_cells.find(pack(cx, cy));
+                if (it == m_cells.end())
+                    continue;
+                for (int i : it->second) {
+                    if (first >= 0 && i > first)
+                        continue;
+                    const FinderCandidate& c = m_found[std::size_t(i)];
+                    const PointF d = c.center - center;
+                    if (d.x() * d.x() + d.y() * d.y() < 4 * c.moduleSize * c.moduleSize &&
+                        moduleSize < 2 * c.moduleSize && c.moduleSize < 2 * moduleSize)
+                        first = i;
+                }
+            }
+        if (first < 0) {
+            m_found.push_back({center, moduleSize, 1});
+            cellOf(center).push_back(int(m_found.size()) - 1);
             return;
         }
+        FinderCandidate& c = m_found[std::size_t(first)];
+        std::vector<int>& before = cellOf(c.center);
+        c.center = (c.center * c.hits + center) / (c.hits + 1);
+        c.moduleSize = (c.moduleSize * c.hits + moduleSize) / (c.hits + 1);
+        ++c.hits;
+        std::vector<int>& after = cellOf(c.center);
+        if (&before != &after) {
+            before.erase(std::find(before.begin(), before.end(), first));
+            after.push_back(first);
+        }
     }
-    found.push_back({center, moduleSize, 1});
-}
+
+private:
+    static constexpr double CellSide = 16;
+    static long key(double coordinate) { return long(std::floor(coordinate / CellSide)); }
+    static unsigned long long pack(long cx, long cy)
+    {
+        return (static_cast<unsigned long long>(cx) << 32) ^
+               (static_cast<unsigned long long>(cy) & 0xffffffffULL);
+    }
+    std::vector<int>& cellOf(PointF p) { return m_cells[pack(key(p.x()), key(p.y()))]; }
+
+    std::vector<FinderCandidate>& m_found;
+    std::unordered_map<unsigned long long, std::vector<int>> m_cells;
+};
 
 } // namespace
 
-void FindFinderCandidates(const BitImage& image, std::vector<FinderCandidate>& found)
+void FindFinderCandidates(const BitImage& image, std::vector<FinderCandidate>& found, int rowStep)
 {
+    CandidateIndex index(found);
     std::vector<std::pair<int, int>> runs; // start, length; colours alternate
-    for (int y = 0; y < image.height; ++y) {
+    for (int y = 0; y < image.height; y += rowStep) {
         runs.clear();
+        const std::uint8_t* row = image.bits.data() + std::size_t(y) * image.width;
         for (int x = 0; x < image.width;) {
-            const bool colour = image.dark(x, y);
-            int end = x;
-            while (end < image.width && image.dark(end, y) == colour)
+            const std::uint8_t colour = row[x];
+            int end = x + 1;
+            while (end < image.width && row[end] == colour)
                 ++end;
             runs.emplace_back(x, end - x);
             x = end;
@@ -110,8 +170,8 @@ void FindFinderCandidates(const BitImage& image, std::vector<FinderCandidate>& f
             const Profile across = CrossCheck(image, cx, cy, 1, 0, 2 * total);
             if (across.size == 0)
                 continue;
-            Merge(found, PointF(cx + across.center + 0.5, y + down.center + 0.5),
-                  (across.size + down.size) / 14.0);
+            index.merge(PointF(cx + across.center + 0.5, y + down.center + 0.5),
+                        (across.size + down.size) / 14.0);
         }
     }
 }
@@ -132,7 +192,8 @@ std::vector<FinderCandidate> FinderCandidatesIn(const GreyField& field, bool fir
     return candidates;
 }
 
-std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidates, int limit)
+std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidates, int limit,
+                                           int marks)
 {
     std::sort(candidates.begin(), candidates.end(),
               [](const FinderCandidate& a, const FinderCandidate& b) { return a.hits > b.hits; });
@@ -141,8 +202,8 @@ std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidat
         std::remove_if(candidates.begin(), candidates.end(),
                        [](const FinderCandidate& c) { return c.hits < 2 && c.moduleSize * 7 > 6; }),
         candidates.end());
-    if (candidates.size() > 12)
-        candidates.resize(12);
+    if (int(candidates.size()) > marks)
+        candidates.resize(std::size_t(marks));
 
     struct Scored {
         FinderTriple triple;

@@ -15,8 +15,10 @@ struct FinderCandidate {
     int hits = 0;          // scan lines that crossed it
 };
 
-// Adds the candidates found in `dark` to `found`, merging those it has.
-void FindFinderCandidates(const BitImage& dark, std::vector<FinderCandidate>& found);
+// Adds the candidates found in `dark` to `found`, merging those it has;
+// scan lines `rowStep` apart (each mark is checked down as well).
+void FindFinderCandidates(const BitImage& dark, std::vector<FinderCandidate>& found,
+                          int rowStep = 1);
 
 // The candidates in the binarizations the grid search reads: one global
 // threshold (Otsu) and two local ones, a wide window and a tight one. With
@@ -30,5 +32,7 @@ struct FinderTriple {
     double moduleSize = 0;
 };
 
-// The most plausible triples first, at most `limit`, no two on the same spot.
-std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidates, int limit);
+// The most plausible triples first, at most `limit`, no two on the same spot,
+// among the `marks` candidates crossed by the most scan lines.
+std::vector<FinderTriple> PlausibleTriples(std::vector<FinderCandidate> candidates, int limit,
+                                           int marks = 12);

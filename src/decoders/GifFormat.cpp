@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ImageFormats.h"
 #include "ImageLimits.h"
+#include "LazyLibrary.h"
 
 #include <gif_lib.h>
 
@@ -10,6 +11,37 @@
 
 namespace
 {
+
+// giflib, opened when the first GIF comes (LazyLibrary.h).
+struct GifLibrary {
+    decltype(&::DGifOpen) DGifOpen = nullptr;
+    decltype(&::DGifCloseFile) DGifCloseFile = nullptr;
+    decltype(&::DGifGetRecordType) DGifGetRecordType = nullptr;
+    decltype(&::DGifGetExtension) DGifGetExtension = nullptr;
+    decltype(&::DGifExtensionToGCB) DGifExtensionToGCB = nullptr;
+    decltype(&::DGifGetExtensionNext) DGifGetExtensionNext = nullptr;
+    decltype(&::DGifGetImageDesc) DGifGetImageDesc = nullptr;
+    decltype(&::DGifGetLine) DGifGetLine = nullptr;
+    bool loaded = false;
+};
+
+const GifLibrary& Gif()
+{
+    static const GifLibrary library = [] {
+        GifLibrary l;
+        if (void* handle = OpenLibrary("libgif.so.7"))
+            l.loaded = ResolveInto(handle, "DGifOpen", l.DGifOpen) &&
+                       ResolveInto(handle, "DGifCloseFile", l.DGifCloseFile) &&
+                       ResolveInto(handle, "DGifGetRecordType", l.DGifGetRecordType) &&
+                       ResolveInto(handle, "DGifGetExtension", l.DGifGetExtension) &&
+                       ResolveInto(handle, "DGifExtensionToGCB", l.DGifExtensionToGCB) &&
+                       ResolveInto(handle, "DGifGetExtensionNext", l.DGifGetExtensionNext) &&
+                       ResolveInto(handle, "DGifGetImageDesc", l.DGifGetImageDesc) &&
+                       ResolveInto(handle, "DGifGetLine", l.DGifGetLine);
+        return l;
+    }();
+    return library;
+}
 
 struct Reader {
     FileBytes file;
@@ -30,7 +62,7 @@ struct CloseGif {
     void operator()(GifFileType* gif) const
     {
         int error = 0;
-        DGifCloseFile(gif, &error);
+        Gif().DGifCloseFile(gif, &error);
     }
 };
 
@@ -65,9 +97,11 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
 
 LoadedImage DecodeGifFrames(FileBytes file, const FrameSink& sink)
 {
+    if (!Gif().loaded)
+        return LoadFailure(ExitUnreadable, "cannot decode the image: giflib is missing");
     Reader reader{file};
     int error = 0;
-    std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&reader, ReadFromMemory, &error));
+    std::unique_ptr<GifFileType, CloseGif> gif(Gif().DGifOpen(&reader, ReadFromMemory, &error));
     if (!gif)
         return Unreadable();
     if (!SizeAccepted(gif->SWidth, gif->SHeight))
@@ -79,30 +113,30 @@ LoadedImage DecodeGifFrames(FileBytes file, const FrameSink& sink)
     std::vector<GifByteType> indices;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR)
+        if (Gif().DGifGetRecordType(gif.get(), &type) == GIF_ERROR)
             break; // what was read so far stands, as other readers show it
         if (type == TERMINATE_RECORD_TYPE)
             break;
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
+            if (Gif().DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
                 break;
             if (code == GRAPHICS_EXT_FUNC_CODE && block) {
                 GraphicsControlBlock control{};
-                if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+                if (Gif().DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
                     transparent = control.TransparentColor;
             }
             bool broken = false;
             while (block && !broken)
-                broken = DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR;
+                broken = Gif().DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR;
             if (broken)
                 break;
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE)
             continue;
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+        if (Gif().DGifGetImageDesc(gif.get()) == GIF_ERROR)
             break;
         const GifImageDesc& desc = gif->Image;
         if (!SizeAccepted(desc.Width, desc.Height))
@@ -123,8 +157,8 @@ LoadedImage DecodeGifFrames(FileBytes file, const FrameSink& sink)
         std::vector<bool> given(std::size_t(desc.Height), false);
         bool complete = true;
         for (int y : RowOrder(desc.Height, desc.Interlace)) {
-            if (DGifGetLine(gif.get(), indices.data() + std::size_t(y) * desc.Width, desc.Width) ==
-                GIF_ERROR) {
+            if (Gif().DGifGetLine(gif.get(), indices.data() + std::size_t(y) * desc.Width,
+                                  desc.Width) == GIF_ERROR) {
                 complete = false;
                 break;
             }

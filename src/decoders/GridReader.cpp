@@ -8,6 +8,7 @@
 #include "QrLayout.h"
 #include "QrSymbolDecoder.h"
 #include "SymbolLevels.h"
+#include "WorkBudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +20,15 @@ namespace
 
 // Bounds the work on images full of finder-like texture.
 constexpr int MaxTriples = 6;
-// The module lookups the grid bending may make for one image, counted rather
-// than timed so that an image reads the same on any machine under any load;
-// about two seconds' worth on an idle desktop.
-constexpr std::int64_t LookupBudget = 30'000'000;
+// The module lookups one image's grid searches may make together, counted
+// rather than timed so that an image reads the same on any machine under any
+// load: about a second's worth on an idle desktop at most, and on a small
+// image some hundreds per pixel (finder-like texture in a 70x70 image then
+// costs a tenth of a second, not seconds). Blurred codes of 110 px need
+// about 500 per pixel, of 300 px 18 million lookups.
+constexpr std::int64_t MostLookups = 25'000'000;
+constexpr std::int64_t LookupsPerPixel = 800;
+constexpr std::int64_t FewestLookups = 1'000'000;
 // Below this share of fixed parts in place, a mapping is not worth refining.
 constexpr double MinAgreement = 0.7;
 // Weight of the smoothness of the bent grid against the sharpness of its
@@ -120,24 +126,13 @@ private:
     std::vector<PointF> m_offsets;
 };
 
-// Work left for one image.
-class WorkBudget
-{
-public:
-    explicit WorkBudget(std::int64_t lookups) : m_left(lookups) {}
-    void spend(std::int64_t lookups) { m_left -= lookups; }
-    bool exhausted() const { return m_left <= 0; }
-
-private:
-    std::int64_t m_left;
-};
-
 class SymbolFit
 {
 public:
-    SymbolFit(const GreyField& field, const FinderTriple& finders, int version)
-        : m_field(&field), m_finders(finders), m_version(version), m_n(DimensionOf(version)),
-          m_known(FunctionPattern(version)), m_radius(std::max(2, int(finders.moduleSize * 2.5)))
+    SymbolFit(const GreyField& field, const FinderTriple& finders, int version, WorkBudget& budget)
+        : m_field(&field), m_budget(&budget), m_finders(finders), m_version(version),
+          m_n(DimensionOf(version)), m_known(FunctionPattern(version)),
+          m_radius(std::max(2, int(finders.moduleSize * 2.5)))
     {
     }
 
@@ -146,10 +141,10 @@ public:
     // modules, each averaged over its central area, sit on clear dark or
     // light: through heavy noise the finders place them a fraction of a
     // module off, and single pixels are too noisy to bend the grid by.
-    void fitCorners(ModuleMapping& mapping, WorkBudget& budget) const;
+    void fitCorners(ModuleMapping& mapping) const;
     // Bends the mapping until module centres sit on clear dark or light;
     // stops early, leaving it part bent, when the budget runs out.
-    void refine(ModuleMapping& mapping, WorkBudget& budget) const;
+    void refine(ModuleMapping& mapping) const;
     // Each module's darkness over its central area, against the local mean
     // and against the symbol's fitted levels.
     std::vector<SampledSymbol> sample(const ModuleMapping& mapping) const;
@@ -161,8 +156,13 @@ public:
     const std::vector<signed char>& known() const { return m_known; }
 
 private:
-    // How clearly dark (positive) the image is at a point.
-    double darkness(PointF p) const { return m_field->localMean(p, m_radius) - m_field->sample(p); }
+    // How clearly dark (positive) the image is at a point; each look is
+    // charged to the image's budget.
+    double darkness(PointF p) const
+    {
+        m_budget->spend(1);
+        return m_field->localMean(p, m_radius) - m_field->sample(p);
+    }
     double moduleScore(const ModuleMapping& mapping, int x, int y) const
     {
         const double d = darkness(mapping.map(x + 0.5, y + 0.5));
@@ -177,6 +177,7 @@ private:
                                         double searchModules) const;
 
     const GreyField* m_field;
+    WorkBudget* m_budget;
     FinderTriple m_finders;
     int m_version;
     int m_n;
@@ -229,6 +230,8 @@ std::optional<ModuleMapping> SymbolFit::initialMapping() const
                                                      {PointF(last + 0.5, last + 0.5), PointF()}};
     const ModuleMapping plain = mapping;
     for (const auto& [cx, cy] : pending) {
+        if (m_budget->exhausted())
+            return std::nullopt;
         const auto found = findAlignment(mapping, cx, cy, 2.5);
         if (!found)
             continue;
@@ -283,14 +286,14 @@ double SymbolFit::regionScore(const ModuleMapping& mapping, int x0, int y0, int 
     return score;
 }
 
-void SymbolFit::refine(ModuleMapping& mapping, WorkBudget& budget) const
+void SymbolFit::refine(ModuleMapping& mapping) const
 {
     const double s = mapping.spacing();
     const double module = m_finders.moduleSize;
     // A coarse search, then a fine one around its result; each node moves at
     // most 0.4 + 0.16 module from where the alignment patterns put it.
     for (double step : {0.1 * module, 0.04 * module}) {
-        for (int j = 0; j < mapping.nodes() && !budget.exhausted(); ++j)
+        for (int j = 0; j < mapping.nodes() && !m_budget->exhausted(); ++j)
             for (int i = 0; i < mapping.nodes(); ++i) {
                 // The modules this node moves.
                 const int x0 = std::max(0, int(std::floor((i - 1) * s)));
@@ -300,7 +303,6 @@ void SymbolFit::refine(ModuleMapping& mapping, WorkBudget& budget) const
                 if (x1 <= x0 || y1 <= y0)
                     continue;
                 const double area = double(x1 - x0) * (y1 - y0);
-                budget.spend(81 * std::int64_t(x1 - x0) * (y1 - y0));
                 const PointF start = mapping.offset(i, j);
                 PointF best = start;
                 double bestScore = -1e18;
@@ -329,7 +331,7 @@ void SymbolFit::refine(ModuleMapping& mapping, WorkBudget& budget) const
     }
 }
 
-void SymbolFit::fitCorners(ModuleMapping& mapping, WorkBudget& budget) const
+void SymbolFit::fitCorners(ModuleMapping& mapping) const
 {
     const double n = m_n;
     const std::array<PointF, 4> modules{PointF(3.5, 3.5), PointF(n - 3.5, 3.5),
@@ -350,7 +352,6 @@ void SymbolFit::fitCorners(ModuleMapping& mapping, WorkBudget& budget) const
                 const signed char known = m_known[std::size_t(y) * m_n + x];
                 total += known < 0 ? std::abs(d) : known ? d : -d;
             }
-        budget.spend(9 * std::int64_t(m_n) * m_n);
         return total;
     };
     const Homography start = mapping.base();
@@ -361,9 +362,9 @@ void SymbolFit::fitCorners(ModuleMapping& mapping, WorkBudget& budget) const
         // Two rounds a step: on finder-like texture with no symbol the
         // corners would otherwise wander as long as the budget lasts.
         bool moved = true;
-        for (int round = 0; round < 2 && moved && !budget.exhausted(); ++round) {
+        for (int round = 0; round < 2 && moved && !m_budget->exhausted(); ++round) {
             moved = false;
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < 4 && !m_budget->exhausted(); ++k)
                 for (const PointF& d : {PointF(pixels, 0), PointF(-pixels, 0), PointF(0, pixels),
                                         PointF(0, -pixels)}) {
                     std::array<PointF, 4> tried = corners;
@@ -528,9 +529,17 @@ Rect BoundsOf(const FinderTriple& f)
 
 } // namespace
 
-std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
+std::int64_t OwnGridBudgetFor(std::int64_t pixels)
 {
-    WorkBudget budget(LookupBudget);
+    return std::clamp(LookupsPerPixel * pixels, FewestLookups, MostLookups);
+}
+
+std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey, WorkBudget* shared)
+{
+    WorkBudget own(OwnGridBudgetFor(std::int64_t(grey.width) * grey.height));
+    WorkBudget& budget = shared ? *shared : own;
+    if (budget.exhausted())
+        return {};
     const GreyField field(grey);
     const std::vector<FinderCandidate> candidates = FinderCandidatesIn(field);
 
@@ -548,7 +557,9 @@ std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
         };
         std::vector<Attempt> attempts;
         for (int version : CandidateVersions(triple)) {
-            SymbolFit fit(field, triple, version);
+            if (budget.exhausted())
+                return found;
+            SymbolFit fit(field, triple, version, budget);
             if (std::optional<ModuleMapping> mapping = fit.initialMapping()) {
                 const double agreement = fit.functionAgreement(*mapping);
                 if (agreement >= MinAgreement)
@@ -566,14 +577,14 @@ std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
                 DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known(), &facts);
             ModuleMapping fitted = attempt.mapping;
             if (!text) {
-                attempt.fit.fitCorners(fitted, budget);
+                attempt.fit.fitCorners(fitted);
                 text = DecodeModules(attempt.fit.sample(fitted), attempt.fit.known(), &facts);
                 read = &fitted;
             }
             // Bent from where the finders put it, the grid reads what it
             // read before the corners were fitted.
             if (!text) {
-                attempt.fit.refine(attempt.mapping, budget);
+                attempt.fit.refine(attempt.mapping);
                 text =
                     DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known(), &facts);
                 read = &attempt.mapping;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ImageFormats.h"
 #include "ImageLimits.h"
+#include "LazyLibrary.h"
 
 #include <cstdio>
 #include <jerror.h>
@@ -11,6 +12,39 @@
 
 namespace
 {
+
+// libjpeg, opened when the first JPEG comes (LazyLibrary.h).
+struct JpegLibrary {
+    decltype(&::jpeg_std_error) jpeg_std_error = nullptr;
+    decltype(&::jpeg_CreateDecompress) jpeg_CreateDecompress = nullptr;
+    decltype(&::jpeg_destroy_decompress) jpeg_destroy_decompress = nullptr;
+    decltype(&::jpeg_mem_src) jpeg_mem_src = nullptr;
+    decltype(&::jpeg_save_markers) jpeg_save_markers = nullptr;
+    decltype(&::jpeg_read_header) jpeg_read_header = nullptr;
+    decltype(&::jpeg_start_decompress) jpeg_start_decompress = nullptr;
+    decltype(&::jpeg_read_scanlines) jpeg_read_scanlines = nullptr;
+    decltype(&::jpeg_abort_decompress) jpeg_abort_decompress = nullptr;
+    bool loaded = false;
+};
+
+const JpegLibrary& Jpeg()
+{
+    static const JpegLibrary library = [] {
+        JpegLibrary l;
+        if (void* handle = OpenLibrary("libjpeg.so.62"))
+            l.loaded = ResolveInto(handle, "jpeg_std_error", l.jpeg_std_error) &&
+                       ResolveInto(handle, "jpeg_CreateDecompress", l.jpeg_CreateDecompress) &&
+                       ResolveInto(handle, "jpeg_destroy_decompress", l.jpeg_destroy_decompress) &&
+                       ResolveInto(handle, "jpeg_mem_src", l.jpeg_mem_src) &&
+                       ResolveInto(handle, "jpeg_save_markers", l.jpeg_save_markers) &&
+                       ResolveInto(handle, "jpeg_read_header", l.jpeg_read_header) &&
+                       ResolveInto(handle, "jpeg_start_decompress", l.jpeg_start_decompress) &&
+                       ResolveInto(handle, "jpeg_read_scanlines", l.jpeg_read_scanlines) &&
+                       ResolveInto(handle, "jpeg_abort_decompress", l.jpeg_abort_decompress);
+        return l;
+    }();
+    return library;
+}
 
 // A progressive file may repeat scans without end; real ones have a dozen.
 constexpr int MaxScans = 200;
@@ -93,32 +127,35 @@ int ExifOrientation(const jpeg_saved_marker_ptr markers)
 
 LoadedImage DecodeJpeg(FileBytes file)
 {
+    const JpegLibrary& jpeg = Jpeg();
+    if (!jpeg.loaded)
+        return LoadFailure(ExitUnreadable, "cannot decode the image: libjpeg is missing");
     jpeg_decompress_struct cinfo{};
     ErrorJump error{};
     jpeg_progress_mgr progress{};
-    cinfo.err = jpeg_std_error(&error.base);
+    cinfo.err = jpeg.jpeg_std_error(&error.base);
     error.base.error_exit = Fail;
     error.base.emit_message = NoteWarnings;
     // Outlives the jump: set before it, read after it.
     LoadedImage* result = new LoadedImage;
     std::vector<std::uint8_t>* cmykRow = new std::vector<std::uint8_t>;
     if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&cinfo);
+        jpeg.jpeg_destroy_decompress(&cinfo);
         delete cmykRow;
         delete result;
         return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable JPEG");
     }
-    jpeg_create_decompress(&cinfo);
+    jpeg.jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
     cinfo.mem->max_memory_to_use = MaxDecoderAllocation;
     progress.progress_monitor = CountScans;
     cinfo.progress = &progress;
-    jpeg_mem_src(&cinfo, file.data, static_cast<unsigned long>(file.size));
-    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
-    jpeg_read_header(&cinfo, TRUE);
+    jpeg.jpeg_mem_src(&cinfo, file.data, static_cast<unsigned long>(file.size));
+    jpeg.jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
+    jpeg.jpeg_read_header(&cinfo, TRUE);
     result->exifOrientation = ExifOrientation(cinfo.marker_list);
     if (!SizeAccepted(cinfo.image_width, cinfo.image_height)) {
         const LoadedImage refusal = TooLarge(cinfo.image_width, cinfo.image_height);
-        jpeg_destroy_decompress(&cinfo);
+        jpeg.jpeg_destroy_decompress(&cinfo);
         delete cmykRow;
         delete result;
         return refusal;
@@ -126,7 +163,7 @@ LoadedImage DecodeJpeg(FileBytes file)
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     cinfo.out_color_space = cmyk ? JCS_CMYK : grey ? JCS_GRAYSCALE : JCS_EXT_RGBA;
-    jpeg_start_decompress(&cinfo);
+    jpeg.jpeg_start_decompress(&cinfo);
 
     Bitmap& bitmap = result->frames.emplace_back();
     bitmap.width = int(cinfo.output_width);
@@ -138,10 +175,10 @@ LoadedImage DecodeJpeg(FileBytes file)
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = int(cinfo.output_scanline);
         JSAMPROW row = cmyk ? cmykRow->data() : bitmap.row(y);
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+        if (jpeg.jpeg_read_scanlines(&cinfo, &row, 1) != 1)
             break;
         if (error.endedEarly && std::int64_t(bitmap.width) * bitmap.height > MaxTruncatedPixels) {
-            jpeg_destroy_decompress(&cinfo);
+            jpeg.jpeg_destroy_decompress(&cinfo);
             delete cmykRow;
             delete result;
             return LoadFailure(ExitUnreadable,
@@ -157,8 +194,8 @@ LoadedImage DecodeJpeg(FileBytes file)
     if (done < std::size_t(bitmap.height))
         std::memset(bitmap.row(int(done)), 255,
                     (std::size_t(bitmap.height) - done) * bitmap.width * bitmap.channels);
-    jpeg_abort_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    jpeg.jpeg_abort_decompress(&cinfo);
+    jpeg.jpeg_destroy_decompress(&cinfo);
     delete cmykRow;
     result->status = ExitDecoded;
     LoadedImage out = std::move(*result);

@@ -70,7 +70,9 @@ std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& 
             }
             continue;
         } else if (name == MicroQrRead) {
-            if (!microQr || !enabled(name, false))
+            // A full read of the image, which most images (those without any
+            // code) would pay for nothing: only where one shows.
+            if (!microQr || !enabled(name, false) || !ShowsMicroQrMarks(source))
                 continue;
             found = DecodeQrCodes(
                         source, [&](const std::string& stage, bool) { return stage == PlainRead; },

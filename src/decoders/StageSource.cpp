@@ -19,8 +19,16 @@ bool HasFinderMarks(const GreyImage& grey)
 } // namespace
 
 StageSource::StageSource(const Bitmap& original, const GreyImage& grey)
-    : m_original(original), m_grey(grey)
+    : m_original(original), m_grey(grey),
+      m_gridBudget(OwnGridBudgetFor(std::int64_t(grey.width) * grey.height))
 {
+}
+
+const StageSource::Evidence& StageSource::evidence(const EvidenceFinder& find) const
+{
+    if (!m_evidence)
+        m_evidence = find(*this);
+    return *m_evidence;
 }
 
 bool StageSource::isSmall() const

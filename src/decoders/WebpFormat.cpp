@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ImageFormats.h"
 #include "ImageLimits.h"
+#include "LazyLibrary.h"
 
 #include <webp/decode.h>
 
@@ -12,16 +13,44 @@
 namespace
 {
 
+// libwebp, opened when the first WebP comes (LazyLibrary.h).
+struct WebpLibrary {
+    decltype(&::WebPGetFeaturesInternal) WebPGetFeaturesInternal = nullptr;
+    decltype(&::WebPINewRGB) WebPINewRGB = nullptr;
+    decltype(&::WebPIUpdate) WebPIUpdate = nullptr;
+    decltype(&::WebPIDecGetRGB) WebPIDecGetRGB = nullptr;
+    decltype(&::WebPIDelete) WebPIDelete = nullptr;
+    bool loaded = false;
+};
+
+const WebpLibrary& Webp()
+{
+    static const WebpLibrary library = [] {
+        WebpLibrary l;
+        if (void* handle = OpenLibrary("libwebp.so.7"))
+            l.loaded = ResolveInto(handle, "WebPGetFeaturesInternal", l.WebPGetFeaturesInternal) &&
+                       ResolveInto(handle, "WebPINewRGB", l.WebPINewRGB) &&
+                       ResolveInto(handle, "WebPIUpdate", l.WebPIUpdate) &&
+                       ResolveInto(handle, "WebPIDecGetRGB", l.WebPIDecGetRGB) &&
+                       ResolveInto(handle, "WebPIDelete", l.WebPIDelete);
+        return l;
+    }();
+    return library;
+}
+
 struct DeleteDecoder {
-    void operator()(WebPIDecoder* decoder) const { WebPIDelete(decoder); }
+    void operator()(WebPIDecoder* decoder) const { Webp().WebPIDelete(decoder); }
 };
 
 } // namespace
 
 LoadedImage DecodeWebp(FileBytes file)
 {
+    if (!Webp().loaded)
+        return LoadFailure(ExitUnreadable, "cannot decode the image: libwebp is missing");
     WebPBitstreamFeatures features{};
-    if (WebPGetFeatures(file.data, file.size, &features) != VP8_STATUS_OK)
+    if (Webp().WebPGetFeaturesInternal(file.data, file.size, &features, WEBP_DECODER_ABI_VERSION) !=
+        VP8_STATUS_OK)
         return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable WebP");
     if (!SizeAccepted(features.width, features.height))
         return TooLarge(features.width, features.height);
@@ -51,10 +80,10 @@ LoadedImage DecodeWebp(FileBytes file)
         out = bitmap.pixels.data();
     }
     std::unique_ptr<WebPIDecoder, DeleteDecoder> decoder(
-        WebPINewRGB(MODE_RGBA, out, size, int(stride)));
+        Webp().WebPINewRGB(MODE_RGBA, out, size, int(stride)));
     if (!decoder)
         return LoadFailure(ExitUnreadable, "cannot decode the image: out of memory");
-    const VP8StatusCode status = WebPIUpdate(decoder.get(), file.data, file.size);
+    const VP8StatusCode status = Webp().WebPIUpdate(decoder.get(), file.data, file.size);
     if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED)
         return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable WebP");
     if (status == VP8_STATUS_SUSPENDED) {
@@ -63,7 +92,7 @@ LoadedImage DecodeWebp(FileBytes file)
                                "cannot decode the image: the file ends inside a large image");
         // Rows the file ends before stay white.
         int rows = 0;
-        if (!WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr))
+        if (!Webp().WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr))
             rows = 0;
         rows = std::clamp(rows, 0, bitmap.height);
         std::memset(bitmap.row(rows), 255, std::size_t(bitmap.height - rows) * stride);
