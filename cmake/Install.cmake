@@ -78,6 +78,15 @@ endforeach()
 add_custom_target(quelmora_man_pages ALL DEPENDS ${man_pages})
 install(FILES ${man_pages} DESTINATION share/man/man1)
 
+# Shell completions of quelmora-scan, where bash-completion, zsh (Debian's
+# vendor folder; add PREFIX/share/zsh/vendor-completions to fpath for a
+# ~/.local install) and fish look for them.
+set(completions "${PROJECT_SOURCE_DIR}/packaging/completions")
+install(FILES "${completions}/quelmora-scan.bash" RENAME quelmora-scan
+  DESTINATION share/bash-completion/completions)
+install(FILES "${completions}/_quelmora-scan" DESTINATION share/zsh/vendor-completions)
+install(FILES "${completions}/quelmora-scan.fish" DESTINATION share/fish/vendor_completions.d)
+
 # The AppStream description of the program, for software centres.
 configure_file("${PROJECT_SOURCE_DIR}/packaging/quelmora.metainfo.xml"
   "${CMAKE_BINARY_DIR}/packaging/${QUELMORA_APPSTREAM_ID}.metainfo.xml" @ONLY)

@@ -6,8 +6,9 @@
 #include <cstdio>
 
 // The status line of the command-line tool. Keeps value and text like the
-// window's bar; when the stream is a terminal it also redraws them on one line
-// there, and clears that line when the bar goes back to "Progress Bar".
+// window's bar; when the stream is a terminal that can redraw a line
+// (TerminalLine.h) it also redraws them on one line there, and clears that
+// line when the bar goes back to "Progress Bar".
 class ConsoleStatusLine : public StatusLine
 {
 public:
@@ -21,6 +22,10 @@ public:
 
     // Removes the progress line so another line can be printed cleanly.
     void clearLine();
+    // Rows go to the same terminal: the line makes way for a row and comes
+    // back below it.
+    void makeWayForRow();
+    void restoreAfterRow();
 
 private:
     void redraw();
@@ -28,6 +33,7 @@ private:
     FILE* m_stream;
     bool m_terminal;
     bool m_lineShown = false;
+    bool m_madeWay = false;
     QString m_shownLine;
     double m_value = 0;
     QString m_text = QStringLiteral("Progress Bar");

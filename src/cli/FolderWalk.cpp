@@ -8,6 +8,7 @@
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +30,8 @@ size_t qHash(const FolderId& id, size_t seed = 0)
 
 struct Pending {
     QByteArray path;
-    int depth; // of the files inside: 1 for the folder given
+    QByteArray below; // the path below the folder given: "" for it, else "sub/"
+    int depth;        // of the files inside: 1 for the folder given
 };
 
 QByteArray Reason(int error)
@@ -51,6 +53,25 @@ bool HasWantedExtension(const QByteArray& name, const QStringList& extensions)
     return false;
 }
 
+bool IsExcluded(const QByteArray& name, const QByteArray& below, const QList<QByteArray>& patterns)
+{
+    for (const QByteArray& pattern : patterns) {
+        QByteArray glob = pattern;
+        while (glob.size() > 1 && glob.endsWith('/'))
+            glob.chop(1);
+        if (!glob.contains('/')) {
+            if (::fnmatch(glob.constData(), name.constData(), 0) == 0)
+                return true;
+            continue;
+        }
+        if (glob.startsWith('/'))
+            glob.remove(0, 1);
+        if (::fnmatch(glob.constData(), below.constData(), FNM_PATHNAME) == 0)
+            return true;
+    }
+    return false;
+}
+
 FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rules)
 {
     FolderWalkResult result;
@@ -58,7 +79,7 @@ FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rul
     while (top.size() > 1 && top.endsWith('/'))
         top.chop(1);
     QSet<FolderId> entered;
-    std::deque<Pending> pending{{top, 1}};
+    std::deque<Pending> pending{{top, QByteArray(), 1}};
     while (!pending.empty()) {
         const Pending here = std::move(pending.front());
         pending.pop_front();
@@ -99,6 +120,8 @@ FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rul
             const QByteArray name(entry->d_name);
             if (name == "." || name == "..")
                 continue;
+            if (!rules.excludes.isEmpty() && IsExcluded(name, here.below + name, rules.excludes))
+                continue;
             struct stat item {
             };
             if (::fstatat(fd, entry->d_name, &item, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -136,7 +159,7 @@ FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rul
         for (const QByteArray& name : files)
             result.files << prefix + name;
         for (const QByteArray& name : folders)
-            pending.push_back({prefix + name, here.depth + 1});
+            pending.push_back({prefix + name, here.below + name + '/', here.depth + 1});
     }
     return result;
 }

@@ -6,13 +6,18 @@
 #include "ConsoleStatusLine.h"
 #include "ConsoleUiServices.h"
 #include "InputSource.h"
+#include "LibraryVersions.h"
 #include "MessageChannel.h"
 #include "OutputTarget.h"
 #include "PerImageToolsScan.h"
 #include "QuelmoraVersion.h"
 #include "ResultWriter.h"
+#include "Stats.h"
+#include "TerminalLine.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -111,23 +116,56 @@ bool SameFile(const QByteArray& a, const QByteArray& b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// A line end to write first when standard output appends to the results
-// being resumed and their last line was cut short.
-QByteArray LineEndIfAppendingToCutLine(const QByteArray& resumed)
+// Standard output appends to the results being resumed (>> FILE) and a killed
+// run cut their last line short: that line is dropped, so the file stays
+// valid jsonl (its image was not taken from it and is scanned again). A last
+// line that is a whole row without its line end gets the line end instead.
+// Returns what to write first.
+QByteArray MendCutLastLine(const QByteArray& resumed)
 {
     struct stat out {
     };
     struct stat in {
     };
     const int fd = ::open(resumed.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
     QByteArray lead;
-    char last = '\n';
-    if (fd >= 0 && ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(fd, &in) == 0 &&
-        out.st_dev == in.st_dev && out.st_ino == in.st_ino && in.st_size > 0 &&
-        ::pread(fd, &last, 1, in.st_size - 1) == 1 && last != '\n')
-        lead = "\n";
-    if (fd >= 0)
-        ::close(fd);
+    if (::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(fd, &in) == 0 && out.st_dev == in.st_dev &&
+        out.st_ino == in.st_ino && in.st_size > 0) {
+        // The start of the last line: after the last line end.
+        off_t start = in.st_size;
+        bool cut = false;
+        char chunk[65536];
+        while (start > 0) {
+            const off_t from = std::max<off_t>(0, start - off_t(sizeof chunk));
+            const ssize_t n = ::pread(fd, chunk, size_t(start - from), from);
+            if (n != start - from)
+                break;
+            if (start == in.st_size && chunk[n - 1] == '\n')
+                break; // ends in a line end: nothing to mend
+            cut = true;
+            const void* end = ::memrchr(chunk, '\n', size_t(n));
+            if (end) {
+                start = from + (static_cast<const char*>(end) - chunk) + 1;
+                break;
+            }
+            start = from;
+        }
+        if (cut) {
+            QByteArray last(int(in.st_size - start), '\0');
+            const bool read = ::pread(fd, last.data(), size_t(last.size()), start) == last.size();
+            QJsonParseError parsed{};
+            const bool whole = QJsonDocument::fromJson(last, &parsed).isObject();
+            const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+            if (read && !whole && flags >= 0 && (flags & O_APPEND) &&
+                ::ftruncate(STDOUT_FILENO, start) == 0)
+                lead.clear();
+            else
+                lead = "\n"; // not appending, or it cannot be cut: the line stays one of its own
+        }
+    }
+    ::close(fd);
     return lead;
 }
 
@@ -138,13 +176,13 @@ bool ReaderWentAway(const OutputTarget& output, bool toStandardOutput)
     return toStandardOutput && output.errorNumber() == EPIPE;
 }
 
-int ExitStatusOf(const BatchCounts& counts, int errorReports, int inputFailures)
+int ExitStatusOf(const BatchCounts& counts, int errorReports, int inputFailures, bool noCodeOk)
 {
     if (counts.errors > 0 || counts.decoderFailures > 0 || errorReports > 0)
         return ExitDecoderFailure;
     if (counts.missing > 0 || inputFailures > 0)
         return ExitSomeMissing;
-    if (counts.noCode > 0)
+    if (counts.noCode > 0 && !noCodeOk)
         return ExitSomeWithoutCode;
     return ExitAllDecoded;
 }
@@ -159,7 +197,12 @@ int main(int argc, char* argv[])
         std::fputs(UsageText().toUtf8().constData(), stdout);
         return std::fflush(stdout) == 0 ? ExitAllDecoded : ExitOutputFailed;
     case CommandLineVerdict::Version:
-        std::fputs("quelmora-scan " QUELMORA_VERSION "\n", stdout);
+        // The libraries it was built with, as ripgrep and ZXingReader name theirs.
+        std::fputs(("quelmora-scan " QUELMORA_VERSION "\nQt " QT_VERSION_STR " (running " +
+                    QByteArray(qVersion()) + ")\n" +
+                    QByteArray::fromStdString(DecodingLibraryVersions()))
+                       .constData(),
+                   stdout);
         return std::fflush(stdout) == 0 ? ExitAllDecoded : ExitOutputFailed;
     case CommandLineVerdict::UsageError:
         std::fputs(
@@ -174,7 +217,7 @@ int main(int argc, char* argv[])
     InstallStopHandlers();
     FILE* stream = QuietChildrenKeepMessages();
     const bool quiet = options.quiet;
-    const bool showProgress = !quiet && (options.forceProgress || ::isatty(fileno(stream)));
+    const bool showProgress = !quiet && (options.forceProgress || CanRedrawLine(fileno(stream)));
     MessageChannel messages(stream, showProgress && !options.perImageTools, quiet);
     ConsoleStatusLine bar(stream, showProgress && options.perImageTools);
     ConsoleUiServices ui(messages, &bar);
@@ -219,10 +262,13 @@ int main(int argc, char* argv[])
     // that line stays a line of its own, so every later row parses.
     bool started = false;
     const QByteArray lead = options.outputPath.isEmpty() && !options.resumePath.isEmpty()
-                                ? LineEndIfAppendingToCutLine(options.resumePath)
+                                ? MendCutLastLine(options.resumePath)
                                 : QByteArray();
     const QByteArray stdinImage = source.standardInputImage();
     const bool toStandardOutput = options.outputPath.isEmpty();
+    const bool rowsOnMessagesTerminal =
+        toStandardOutput && SameTerminal(STDOUT_FILENO, fileno(stream));
+    ScanStats stats;
     const auto deliver = [&](const ImageOutcome& given) {
         ImageOutcome outcome = given;
         FileStamp stamp;
@@ -235,11 +281,22 @@ int main(int argc, char* argv[])
             outcome.path = outcome.rowName = "-";
             outcome.size = outcome.mtimeNs = -1;
         }
+        stats.count(outcome.status);
         QByteArray bytes = started ? QByteArray() : lead + writer.header();
         started = true;
+        if (rowsOnMessagesTerminal) {
+            messages.makeWayForRow();
+            bar.makeWayForRow();
+        }
         // Rows reach a reader of standard output as they come, and a reader
         // that went away is noticed at once.
-        return output->write(bytes + writer.row(outcome)) && (!toStandardOutput || output->flush());
+        const bool written =
+            output->write(bytes + writer.row(outcome)) && (!toStandardOutput || output->flush());
+        if (rowsOnMessagesTerminal) {
+            messages.restoreAfterRow();
+            bar.restoreAfterRow();
+        }
+        return written;
     };
 
     BatchCounts counts;
@@ -287,7 +344,10 @@ int main(int argc, char* argv[])
     }
     if (!started)
         output->write(lead + writer.header()); // a failure shows in finish()
-    if (!output->write(writer.footer()) || !output->finish()) {
+    stats.setPassedOver(source.resumed());
+    const bool statsInOutput = options.stats && options.format == OutputFormat::Jsonl;
+    if (!output->write(writer.footer() + (statsInOutput ? stats.jsonRecord() : QByteArray())) ||
+        !output->finish()) {
         if (ReaderWentAway(*output, toStandardOutput))
             return ExitAllDecoded;
         messages.error(output->error() + QStringLiteral("; nothing was replaced"));
@@ -310,5 +370,7 @@ int main(int argc, char* argv[])
                           .arg(counts.noCode)
                           .arg(counts.missing)
                           .arg(counts.errors));
-    return ExitStatusOf(counts, ui.errorReports(), source.failures());
+    if (options.stats && !statsInOutput)
+        messages.lines(stats.text());
+    return ExitStatusOf(counts, ui.errorReports(), source.failures(), options.noCodeOk);
 }
