@@ -14,6 +14,7 @@ PACKAGES="
   xvfb xauth xclip xdotool python3 python3-openpyxl python3-xlib qrencode imagemagick
   desktop-file-utils appstream dpkg-dev file openbox
   parallel
+  slurm-wlm munge openssh-server openssh-client
 "
 # Skip the network when everything is installed already.
 missing=

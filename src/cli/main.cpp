@@ -214,6 +214,7 @@ int main(int argc, char* argv[])
     }
 
     QCoreApplication app(argc, argv);
+    ScanStats stats; // its clock counts the workers' start too
     InstallStopHandlers();
     FILE* stream = QuietChildrenKeepMessages();
     const bool quiet = options.quiet;
@@ -268,7 +269,6 @@ int main(int argc, char* argv[])
     const bool toStandardOutput = options.outputPath.isEmpty();
     const bool rowsOnMessagesTerminal =
         toStandardOutput && SameTerminal(STDOUT_FILENO, fileno(stream));
-    ScanStats stats;
     const auto deliver = [&](const ImageOutcome& given) {
         ImageOutcome outcome = given;
         FileStamp stamp;

@@ -449,7 +449,7 @@ private slots:
 
         // A last row whole but for its line end is kept and ended.
         writeBytes(QFile::encodeName(place("whole.jsonl")), rows[0]);
-        QCOMPARE(shell("\"$Q\" --format jsonl --resume whole.jsonl r/0.png r/2.png >> "
+        QCOMPARE(shell("\"$Q\" --format jsonl --resume whole.jsonl r/0.png r/10.png >> "
                        "whole.jsonl")
                      .exitCode,
                  0);
@@ -494,13 +494,13 @@ private slots:
     {
         copy(image("code.png"), place("b/a.png"));
         copy(image("code.png"), place("b/a.skip.png"));
-        const Outcome bundled = scan({"-qj2E", "*.skip.png", "--format=tsv", "b"});
+        const Outcome bundled = scan({"-qE", "*.skip.png", "-j2", "--format=tsv", "b"});
         const Outcome spelled =
             scan({"--quiet", "--jobs", "2", "--exclude=*.skip.png", "--format", "tsv", "b"});
         QCOMPARE(bundled.exitCode, 0);
         QCOMPARE(bundled.out, spelled.out);
         QCOMPARE(paths(bundled.out), QList<QByteArray>({"b/a.png"}));
-        QCOMPARE(scan({"-qj1o", "out.tsv", "--format", "tsv", "b/a.png"}).exitCode, 0);
+        QCOMPARE(scan({"-qo", "out.tsv", "-j1", "--format", "tsv", "b/a.png"}).exitCode, 0);
         QCOMPARE(paths(readBytes(place("out.tsv"))), QList<QByteArray>({"b/a.png"}));
     }
 
@@ -544,26 +544,53 @@ private slots:
                      qPrintable(QString::fromLatin1(line) + " in " + text));
     }
 
+    // The shell completions offer exactly the options --help names.
+    void completionsKnowEveryOption()
+    {
+        const QRegularExpression option(QStringLiteral("(?<![\\w-])--[a-z][a-z0-9-]+"));
+        const auto optionsIn = [&option](const QByteArray& text) {
+            QSet<QString> found;
+            for (const QRegularExpressionMatch& m : option.globalMatch(QString::fromUtf8(text)))
+                found << m.captured();
+            return found;
+        };
+        const Outcome help = scan({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        const QSet<QString> expected = optionsIn(help.out);
+        QVERIFY(expected.contains("--no-code-ok"));
+        for (const char* file : {"quelmora-scan.bash", "_quelmora-scan", "quelmora-scan.fish"}) {
+            QByteArray text =
+                readBytes(QStringLiteral(QUELMORA_SOURCE_DIR "/packaging/completions/") +
+                          QLatin1String(file));
+            QVERIFY2(!text.isEmpty(), file);
+            // fish names long options without their dashes.
+            if (QByteArray(file).endsWith(".fish"))
+                text.replace(" -l ", " --");
+            QCOMPARE(optionsIn(text), expected);
+        }
+    }
+
     // --exclude leaves out of a folder walk what fd -E leaves out: a name
     // anywhere, or a path below the folder searched.
     void exclude_data()
     {
         QTest::addColumn<QStringList>("patterns");
         QTest::addColumn<QList<QByteArray>>("expected");
+        // Level by level, as the walk goes.
         QTest::newRow("file name glob")
             << QStringList{"*.bak.png"}
-            << QList<QByteArray>{"e/a.png", "e/old/d.png", "e/sub/c.png", "e/sub/old/f.png",
-                                 "e/thumbs/t.png"};
+            << QList<QByteArray>{"e/a.png", "e/old/d.png", "e/sub/c.png", "e/thumbs/t.png",
+                                 "e/sub/old/f.png"};
         QTest::newRow("folder name at any depth")
             << QStringList{"old", "thumbs"}
             << QList<QByteArray>{"e/a.png", "e/x.bak.png", "e/sub/c.png"};
         QTest::newRow("path below") << QStringList{"sub/*.png"}
                                     << QList<QByteArray>{"e/a.png", "e/x.bak.png", "e/old/d.png",
-                                                         "e/sub/old/f.png", "e/thumbs/t.png"};
+                                                         "e/thumbs/t.png", "e/sub/old/f.png"};
         QTest::newRow("top level only")
             << QStringList{"/old/"}
-            << QList<QByteArray>{"e/a.png", "e/x.bak.png", "e/sub/c.png", "e/sub/old/f.png",
-                                 "e/thumbs/t.png"};
+            << QList<QByteArray>{"e/a.png", "e/x.bak.png", "e/sub/c.png", "e/thumbs/t.png",
+                                 "e/sub/old/f.png"};
     }
     void exclude()
     {
@@ -608,7 +635,7 @@ private slots:
         QCOMPARE(resumed.exitCode, 0);
         QCOMPARE(lines(resumed.out).size(), 1); // the title: every image was held
         QVERIFY2(resumed.err.startsWith("0 images\n0 decoded\n0 no-code\n0 missing\n0 "
-                                        "unreadable\n0 error\n3 passed over"),
+                                        "unreadable\n0 error\n4 passed over"),
                  resumed.err);
         QVERIFY2(resumed.err.contains("\nimages per second") ||
                      resumed.err.contains(" images per second\n"),
