@@ -144,7 +144,8 @@ def run_slurm(program_dir, source_dir, tmp, daemons):
 
     # munged, as the munge user, with a fresh key and its own socket.
     munge_dir = os.path.join(tmp, "munge")
-    os.mkdir(munge_dir, 0o700)
+    os.mkdir(munge_dir)
+    os.chmod(munge_dir, 0o755)  # clients reach the socket inside
     key = os.path.join(munge_dir, "munge.key")
     with open(key, "wb") as f:
         f.write(os.urandom(1024))
@@ -310,9 +311,12 @@ SetEnv PATH={program_dir}:/usr/local/bin:/usr/bin:/bin
     line = line.replace("alice@", "").replace("parallel --sshlogin",
                                               "parallel --joblog joblog --sshlogin", 1)
     print("recipe (README's, hosts host1 and host2 = one local sshd):\n" + line)
-    env = dict(os.environ, PARALLEL_SSH=f"ssh -F {ssh_config}", HOME=tmp)
-    os.makedirs(os.path.join(tmp, ".parallel"), exist_ok=True)
-    open(os.path.join(tmp, ".parallel", "will-cite"), "w").close()
+    # The work folder lies outside HOME, so --workdir . is its absolute path
+    # on the "other" machines too.
+    env = dict(os.environ, PARALLEL_SSH=f"ssh -F {ssh_config}")
+    home = os.path.realpath(os.path.expanduser("~"))
+    if os.path.realpath(work).startswith(home + "/"):
+        skip("the temporary folder lies inside HOME; --workdir . would differ")
     started = time.monotonic()
     result = subprocess.run(["/bin/bash", "-c", line], cwd=work, env=env, capture_output=True,
                             text=True, timeout=120)
@@ -336,7 +340,8 @@ def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("slurm", "ssh"):
         print(__doc__)
         return 2
-    which, program_dir, source_dir = sys.argv[1:]
+    which = sys.argv[1]
+    program_dir, source_dir = (os.path.abspath(p) for p in sys.argv[2:])
     if os.geteuid() != 0:
         skip(f"the {which} recipe test starts daemons and needs root")
     tmp = tempfile.mkdtemp(prefix=f"quelmora-{which}-")
@@ -346,7 +351,10 @@ def main():
         (run_slurm if which == "slurm" else run_ssh)(program_dir, source_dir, tmp, daemons)
     finally:
         daemons.stop()
-        shutil.rmtree(tmp, ignore_errors=True)
+        if not os.environ.get("QUELMORA_KEEP_CLUSTER_TMP"):
+            shutil.rmtree(tmp, ignore_errors=True)
+        else:
+            print(f"kept {tmp}")
     return 0
 
 
