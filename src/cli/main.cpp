@@ -331,6 +331,8 @@ int main(int argc, char* argv[])
 
     if (counts.images == 0 && !source.filtered()) {
         output->abandon();
+        if (options.stats)
+            messages.lines(stats.text());
         // Every image named was refused (and said so).
         if (counts.errors > 0)
             return ExitDecoderFailure;

@@ -4,6 +4,7 @@
 #include "AbortGuard.h"
 #include "GridReader.h"
 #include "ImageVariants.h"
+#include "ZxingVersion.h"
 
 #include <ZXing/ReadBarcode.h>
 
@@ -177,9 +178,9 @@ const std::vector<Stage>& Stages()
     return stages;
 }
 
-ZXing::DecodeHints HintsFor(const Stage& stage, CodeKinds kinds)
+QuelmoraZxing::ReaderOptions HintsFor(const Stage& stage, CodeKinds kinds)
 {
-    ZXing::DecodeHints hints;
+    QuelmoraZxing::ReaderOptions hints;
     switch (kinds) {
     case CodeKinds::QrAndMicroQr:
         hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode);
@@ -215,7 +216,7 @@ std::vector<FoundCode> Read(const GreyImage& grey, const Stage& stage, CodeKinds
 {
     const ZXing::ImageView view(grey.pixels.data(), grey.width, grey.height,
                                 ZXing::ImageFormat::Lum);
-    const ZXing::DecodeHints hints = HintsFor(stage, kinds);
+    const QuelmoraZxing::ReaderOptions hints = HintsFor(stage, kinds);
     ZXing::Results results;
     if (!RunAbortable([&] { results = ZXing::ReadBarcodes(view, hints); })) {
         // The assertions zxing-cpp 1.4 breaks on damaged images sit in its

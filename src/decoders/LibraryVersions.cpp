@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "LibraryVersions.h"
 
-#include <ZXing/ZXVersion.h>
+#include "ZxingVersion.h"
+
 #include <cstdio> // jpeglib.h needs FILE
 #include <gif_lib.h>
 #include <jpeglib.h>
