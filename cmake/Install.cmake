@@ -24,7 +24,8 @@ install(CODE "
   set(QUELMORA_RECORD_DIR \"${QUELMORA_RECORD_DIR}\")
   set(QUELMORA_INSTALL_FOLDERS
     \"${QUELMORA_INSTALL_PROGRAM_DIR}/Samples\" bin share/applications share/metainfo
-    share/man/man1 share/icons/hicolor/scalable/apps)
+    share/man/man1 share/icons/hicolor/scalable/apps share/bash-completion/completions
+    share/zsh/vendor-completions share/fish/vendor_completions.d)
   if(QUELMORA_INSTALL_RECORD)
     list(APPEND QUELMORA_INSTALL_FOLDERS \"${QUELMORA_RECORD_DIR}\")
   endif()
