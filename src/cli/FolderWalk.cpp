@@ -53,10 +53,15 @@ bool HasWantedExtension(const QByteArray& name, const QStringList& extensions)
     return false;
 }
 
-bool IsExcluded(const QByteArray& name, const QByteArray& below, const QList<QByteArray>& patterns)
+bool IsExcluded(const QByteArray& name, const QByteArray& below, bool folder,
+                const QList<QByteArray>& patterns)
 {
     for (const QByteArray& pattern : patterns) {
         QByteArray glob = pattern;
+        // "name/" stands for folders only, as in fd and .gitignore.
+        const bool foldersOnly = glob.size() > 1 && glob.endsWith('/');
+        if (foldersOnly && !folder)
+            continue;
         while (glob.size() > 1 && glob.endsWith('/'))
             glob.chop(1);
         if (!glob.contains('/')) {
@@ -120,8 +125,6 @@ FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rul
             const QByteArray name(entry->d_name);
             if (name == "." || name == "..")
                 continue;
-            if (!rules.excludes.isEmpty() && IsExcluded(name, here.below + name, rules.excludes))
-                continue;
             struct stat item {
             };
             if (::fstatat(fd, entry->d_name, &item, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -134,6 +137,9 @@ FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rul
             if (isLink && ::fstatat(fd, entry->d_name, &item, 0) != 0)
                 continue; // a dangling link names nothing to scan
             const bool hidden = name.startsWith('.');
+            if (!rules.excludes.isEmpty() &&
+                IsExcluded(name, here.below + name, S_ISDIR(item.st_mode), rules.excludes))
+                continue;
             if (S_ISDIR(item.st_mode)) {
                 if ((isLink && !rules.follow) ||
                     (rules.maxDepth >= 0 && here.depth >= rules.maxDepth))

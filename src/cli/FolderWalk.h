@@ -17,7 +17,8 @@ struct FolderWalkRules {
     bool follow = false;    // enter links to folders (files behind links are always taken)
     // Glob patterns (fd's --exclude): one without "/" leaves out every file
     // and folder of that name at any depth; one with "/" a path below the
-    // folder searched ("old/*.png", "/tmp" for the top level's tmp only).
+    // folder searched ("old/*.png", "/tmp" for the top level's tmp only); one
+    // ending in "/" leaves out folders only.
     QList<QByteArray> excludes;
 };
 
@@ -36,5 +37,7 @@ FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rul
 bool HasWantedExtension(const QByteArray& name, const QStringList& extensions);
 
 // Whether an --exclude pattern leaves out the entry with this name, at this
-// path below the folder searched ("sub/name").
-bool IsExcluded(const QByteArray& name, const QByteArray& below, const QList<QByteArray>& patterns);
+// path below the folder searched ("sub/name"); a pattern ending in "/" only
+// leaves out folders.
+bool IsExcluded(const QByteArray& name, const QByteArray& below, bool folder,
+                const QList<QByteArray>& patterns);

@@ -576,28 +576,32 @@ private slots:
     {
         QTest::addColumn<QStringList>("patterns");
         QTest::addColumn<QList<QByteArray>>("expected");
-        // Level by level, as the walk goes.
+        // Level by level, as the walk goes; e/sub/thumbs is a file.
         QTest::newRow("file name glob")
             << QStringList{"*.bak.png"}
-            << QList<QByteArray>{"e/a.png", "e/old/d.png", "e/sub/c.png", "e/thumbs/t.png",
-                                 "e/sub/old/f.png"};
-        QTest::newRow("folder name at any depth")
+            << QList<QByteArray>{"e/a.png",      "e/old/d.png",    "e/sub/c.png",
+                                 "e/sub/thumbs", "e/thumbs/t.png", "e/sub/old/f.png"};
+        QTest::newRow("name at any depth")
             << QStringList{"old", "thumbs"}
             << QList<QByteArray>{"e/a.png", "e/x.bak.png", "e/sub/c.png"};
-        QTest::newRow("path below") << QStringList{"sub/*.png"}
-                                    << QList<QByteArray>{"e/a.png", "e/x.bak.png", "e/old/d.png",
-                                                         "e/thumbs/t.png", "e/sub/old/f.png"};
+        QTest::newRow("folders only")
+            << QStringList{"thumbs/"}
+            << QList<QByteArray>{"e/a.png",     "e/x.bak.png",  "e/old/d.png",
+                                 "e/sub/c.png", "e/sub/thumbs", "e/sub/old/f.png"};
+        QTest::newRow("path below")
+            << QStringList{"sub/*"}
+            << QList<QByteArray>{"e/a.png", "e/x.bak.png", "e/old/d.png", "e/thumbs/t.png"};
         QTest::newRow("top level only")
             << QStringList{"/old/"}
-            << QList<QByteArray>{"e/a.png", "e/x.bak.png", "e/sub/c.png", "e/thumbs/t.png",
-                                 "e/sub/old/f.png"};
+            << QList<QByteArray>{"e/a.png",      "e/x.bak.png",    "e/sub/c.png",
+                                 "e/sub/thumbs", "e/thumbs/t.png", "e/sub/old/f.png"};
     }
     void exclude()
     {
         QFETCH(QStringList, patterns);
         QFETCH(QList<QByteArray>, expected);
         for (const char* name : {"e/a.png", "e/x.bak.png", "e/thumbs/t.png", "e/sub/c.png",
-                                 "e/old/d.png", "e/sub/old/f.png"})
+                                 "e/sub/thumbs", "e/old/d.png", "e/sub/old/f.png"})
             copy(image("code.png"), place(name));
         QStringList arguments = {"--format", "tsv"};
         for (const QString& pattern : patterns)
