@@ -133,11 +133,13 @@ QByteArray MendCutLastLine(const QByteArray& resumed)
     QByteArray lead;
     if (::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(fd, &in) == 0 && out.st_dev == in.st_dev &&
         out.st_ino == in.st_ino && in.st_size > 0) {
-        // The start of the last line: after the last line end.
+        // The start of the last line: after the last line end. A "line"
+        // longer than any row is no cut row: it is left alone.
+        const off_t longestRow = off_t(64) << 20;
         off_t start = in.st_size;
         bool cut = false;
         char chunk[65536];
-        while (start > 0) {
+        while (start > 0 && in.st_size - start <= longestRow) {
             const off_t from = std::max<off_t>(0, start - off_t(sizeof chunk));
             const ssize_t n = ::pread(fd, chunk, size_t(start - from), from);
             if (n != start - from)
@@ -152,7 +154,9 @@ QByteArray MendCutLastLine(const QByteArray& resumed)
             }
             start = from;
         }
-        if (cut) {
+        if (cut && in.st_size - start > longestRow) {
+            lead = "\n";
+        } else if (cut) {
             QByteArray last(int(in.st_size - start), '\0');
             const bool read = ::pread(fd, last.data(), size_t(last.size()), start) == last.size();
             QJsonParseError parsed{};
@@ -259,8 +263,8 @@ int main(int argc, char* argv[])
     ResultWriter writer(options.format, output->isTerminal(), ui);
     writer.setOneRowPerCode(options.oneRowPerCode);
     writer.setForSpreadsheets(options.csvForSpreadsheets);
-    // Appended to the results it resumes, after a line cut short by a kill:
-    // that line stays a line of its own, so every later row parses.
+    // Appended to the results it resumes: a line a kill cut short is
+    // dropped first (or, where it cannot be, stays a line of its own).
     bool started = false;
     const QByteArray lead = options.outputPath.isEmpty() && !options.resumePath.isEmpty()
                                 ? MendCutLastLine(options.resumePath)
