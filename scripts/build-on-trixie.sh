@@ -70,7 +70,9 @@ chroot "$tree" /bin/sh -eu -c '
   echo "== tests of quelmora-scan"
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELMORA_BUILD_TESTS=ON >/src/configure.log 2>&1 ||
     { tail -n 40 /src/configure.log; exit 1; }
-  cmake --build build -j4 >/src/build.log 2>&1 || { grep -B2 -A12 "error" /src/build.log | head -n 80; exit 1; }
+  tests="tst_quelmorascan tst_scanscripts tst_scanterminal tst_scanbatch tst_concurrentscans tst_privatefolders tst_sharedoutput tst_stalledtools"
+  cmake --build build -j4 --target quelmora-scan quelmora-scan-worker QRCode $tests >/src/build.log 2>&1 ||
+    { grep -B2 -A12 "error" /src/build.log | head -n 80; exit 1; }
   cd build
-  ctest --output-on-failure -j4 -R "tst_(quelmorascan|scanscripts|scanbatch|concurrentscans|privatefolders|sharedoutput|stalledtools)"
+  ctest --output-on-failure -j4 -R "^($(echo $tests | tr " " "|"))\$"
 '
