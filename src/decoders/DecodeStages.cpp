@@ -197,6 +197,15 @@ QuelmoraZxing::ReaderOptions HintsFor(const Stage& stage, CodeKinds kinds)
     hints.setTryDownscale(true);
     hints.setBinarizer(stage.binarizer);
     hints.setIsPure(stage.pure);
+#if ZXING_VERSION_MAJOR >= 2
+    // zxing-cpp 2 also tries the inverted image in every read; here the
+    // library's own light-on-dark pass does that, so each read keeps its
+    // name and cost with either release.
+    hints.setTryInvert(false);
+    // Its default text writes control characters as "<ESC>", "<BEL>"...;
+    // codes' data stays exact.
+    hints.setTextMode(ZXing::TextMode::Plain);
+#endif
     return hints;
 }
 
