@@ -49,19 +49,6 @@ void ConsoleStatusLine::clearLine()
     m_lineShown = false;
 }
 
-void ConsoleStatusLine::makeWayForRow()
-{
-    m_madeWay = m_lineShown;
-    clearLine();
-}
-
-void ConsoleStatusLine::restoreAfterRow()
-{
-    if (m_madeWay)
-        redraw();
-    m_madeWay = false;
-}
-
 void ConsoleStatusLine::redraw()
 {
     if (!m_terminal || m_text == QLatin1String("Progress Bar"))

@@ -22,10 +22,6 @@ public:
 
     // Removes the progress line so another line can be printed cleanly.
     void clearLine();
-    // Rows go to the same terminal: the line makes way for a row and comes
-    // back below it.
-    void makeWayForRow();
-    void restoreAfterRow();
 
 private:
     void redraw();
@@ -33,7 +29,6 @@ private:
     FILE* m_stream;
     bool m_terminal;
     bool m_lineShown = false;
-    bool m_madeWay = false;
     QString m_shownLine;
     double m_value = 0;
     QString m_text = QStringLiteral("Progress Bar");

@@ -288,18 +288,14 @@ int main(int argc, char* argv[])
         stats.count(outcome.status);
         QByteArray bytes = started ? QByteArray() : lead + writer.header();
         started = true;
-        if (rowsOnMessagesTerminal) {
+        if (rowsOnMessagesTerminal)
             messages.makeWayForRow();
-            bar.makeWayForRow();
-        }
         // Rows reach a reader of standard output as they come, and a reader
         // that went away is noticed at once.
         const bool written =
             output->write(bytes + writer.row(outcome)) && (!toStandardOutput || output->flush());
-        if (rowsOnMessagesTerminal) {
+        if (rowsOnMessagesTerminal)
             messages.restoreAfterRow();
-            bar.restoreAfterRow();
-        }
         return written;
     };
 
