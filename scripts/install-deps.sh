@@ -4,6 +4,10 @@
 # Quelmora needs. Safe to run again: apt-get skips what is already there.
 # Without root it uses sudo; without sudo it names the packages and stops.
 set -eu
+# dbus-x11 is not needed by anything here: desktops have it, and the tests
+# must pass with it (it lets Qt start a session bus that outlives a program).
+# at-spi2-core, python3-gi and gir1.2-atspi-2.0 let the end-to-end tests read
+# the window as a screen reader does.
 PACKAGES="
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libxcb1-dev qt6-image-formats-plugins qt6-gtk-platformtheme
@@ -12,6 +16,7 @@ PACKAGES="
   clang libclang-rt-14-dev
   fonts-liberation
   xvfb xauth xclip xdotool python3 python3-openpyxl python3-xlib qrencode imagemagick
+  dbus-daemon dbus-x11 at-spi2-core python3-gi gir1.2-atspi-2.0
   desktop-file-utils appstream dpkg-dev file openbox
   parallel
   slurm-wlm munge openssh-server openssh-client

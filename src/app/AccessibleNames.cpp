@@ -71,7 +71,6 @@ void NameForScreenReaders(MainWindow& window)
              QStringLiteral("Remove every result from the results list"));
     describe(window.PushButton18, window.PushButton18->text(),
              QStringLiteral("Copy the results list to the clipboard as text"));
-    describe(window.ProgressBar1, QStringLiteral("Scan progress"),
-             QStringLiteral("How far the scan of the image list has come, and the file being "
-                            "read"));
+    // Its description is the status text it shows (LiteralProgressBar).
+    window.ProgressBar1->setAccessibleName(QStringLiteral("Scan progress"));
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FormScroller.h"
 
+#include "ScrollBarContrast.h"
+
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QScrollBar>
@@ -13,6 +15,10 @@ FormScroller::FormScroller(QWidget& window, QSize designSize)
       m_vertical(new QScrollBar(Qt::Vertical, &window)),
       m_horizontal(new QScrollBar(Qt::Horizontal, &window))
 {
+    // The style's thumbs are white on a light grey track, hard to make out.
+    // The window owns the style, and deletes it after the bars.
+    auto* contrast = new ScrollBarContrast();
+    contrast->setParent(&window);
     for (QScrollBar* bar : {m_vertical, m_horizontal}) {
         bar->setObjectName(bar == m_vertical ? QStringLiteral("FormVerticalBar")
                                              : QStringLiteral("FormHorizontalBar"));
@@ -23,6 +29,7 @@ FormScroller::FormScroller(QWidget& window, QSize designSize)
             bar == m_vertical
                 ? QStringLiteral("Brings the controls above or below into view on a small screen")
                 : QStringLiteral("Brings the controls left or right into view on a small screen"));
+        bar->setStyle(contrast);
         bar->setFocusPolicy(Qt::NoFocus);
         bar->setSingleStep(20);
         bar->hide();

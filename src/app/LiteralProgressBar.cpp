@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "LiteralProgressBar.h"
 
+#include <QRegularExpression>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 
@@ -22,6 +23,15 @@ void LiteralProgressBar::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    // Screen readers get the bar's number from the bar itself; what is being
+    // done ("Processing: ...") reaches them as its description, which tells
+    // them of each change. The count a long wait ticks on ("Please wait..
+    // 57") shows that the program is alive; read out, it would drown the
+    // rest, so they are told of the wait once.
+    static const QRegularExpression tick(QStringLiteral("(Please wait\\.\\.) \\d+$"));
+    QString description = text;
+    description.replace(tick, QStringLiteral("\\1"));
+    setAccessibleDescription(description); // tells of a change only
     update();
 }
 

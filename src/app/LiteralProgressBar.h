@@ -5,7 +5,8 @@
 
 // The status line: a bar from 0 to 100 with a text on it. The text is shown
 // exactly as set; QProgressBar would expand %p, %v and %m in it, which
-// mangles file names such as "100%p.png".
+// mangles file names such as "100%p.png". The text is also the bar's
+// accessible description.
 class LiteralProgressBar : public QProgressBar
 {
     Q_OBJECT

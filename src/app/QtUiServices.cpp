@@ -100,6 +100,9 @@ QString QtUiServices::saveFileDialog(const FileDialogRequest& request)
     // The name is taken as typed: no extension is added and the caller
     // decides about an existing file.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // A desktop's own dialog (GTK's under the gtk3 theme) is outside what
+    // screen readers learn of the window (GtkBridgeOff).
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!request.qtFilter.isEmpty())
         dialog.setNameFilter(request.qtFilter);
     if (!request.initialName.isEmpty())
@@ -115,6 +118,7 @@ QString QtUiServices::browseForFolder(const QString& title, const QString& start
     QFileDialog dialog(m_owner, title);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true); // as in saveFileDialog
     if (!start.isEmpty())
         dialog.setDirectory(start);
     if (dialog.exec() != QDialog::Accepted)

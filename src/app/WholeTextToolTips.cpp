@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "WholeTextToolTips.h"
 
+#include "WidgetViews.h"
+
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -38,6 +40,19 @@ QString wrapped(const QString& text, const QFont& font, int width)
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+// A results row made from an image names the image's full path, which the
+// row itself may show as a file name alone: the first cell's tip is the path
+// (it ends in the name), any other cell's tip names it below the cell's text.
+QString withImagePath(const QString& text, const QModelIndex& index)
+{
+    const QString image = index.siblingAtColumn(0).data(TreeResultsList::ImagePathRole).toString();
+    if (image.isEmpty() || image == text)
+        return text;
+    if (index.column() == 0)
+        return image;
+    return text + QStringLiteral("\n\nFile: ") + image;
+}
 } // namespace
 
 bool WholeTextToolTips::helpEvent(QHelpEvent* event, QAbstractItemView* view,
@@ -51,7 +66,7 @@ bool WholeTextToolTips::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (!screen)
         screen = view->screen();
     const int width = screen->availableGeometry().width() - FrameRoom;
-    const QString lines = wrapped(text, QToolTip::font(), qMax(width, 1));
+    const QString lines = wrapped(withImagePath(text, index), QToolTip::font(), qMax(width, 1));
     // File names and decoded texts are never read as markup.
     const QString shown =
         Qt::mightBeRichText(lines) ? Qt::convertFromPlainText(lines, Qt::WhiteSpaceNoWrap) : lines;

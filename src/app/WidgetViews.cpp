@@ -153,6 +153,11 @@ void TreeResultsList::setCell(int position, int column, const QString& text)
     item->setText(column - 1, text);
 }
 
+void TreeResultsList::setRowImage(int position, const QString& path)
+{
+    row(position)->setData(0, ImagePathRole, path);
+}
+
 void TreeResultsList::clear()
 {
     m_showTimer.stop();

@@ -56,7 +56,11 @@ public:
     bool checked(int row) const override;
     int appendRow(const QString& text) override;
     void setCell(int row, int column, const QString& text) override;
+    void setRowImage(int row, const QString& path) override;
     void clear() override;
+
+    // Where a row keeps the full path of its image (on its first cell).
+    static constexpr int ImagePathRole = Qt::UserRole + 1;
 
     void holdRowsWhile(std::function<bool()> busy) { m_busy = std::move(busy); }
     void showHeldRows();

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FormLoad.h"
+#include "GtkBridgeOff.h"
 #include "MainWindow.h"
 
 #include <QApplication>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
+    // The platform theme, GTK's among them, starts with the application.
+    auto gtkBridgeOff = std::make_unique<GtkBridgeOff>();
     QApplication app(argc, argv);
+    gtkBridgeOff.reset();
     QApplication::setApplicationName(QStringLiteral("Quelmora"));
     QApplication::setOrganizationName(QStringLiteral("Drovanik"));
 

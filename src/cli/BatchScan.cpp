@@ -265,7 +265,7 @@ bool BatchEngine::Engine::nextTask(Task& task)
             outcome.path = item.path;
             outcome.status = ImageOutcome::Status::Missing;
             SetScanRow(outcome, QString());
-            m_messages.error(MissingFileMessage(m_messages.shown(item.given)));
+            m_messages.error(MissingFileMessage(m_messages.shown(item.given), item.path));
             store(std::move(outcome), index);
             continue;
         }

@@ -7,6 +7,7 @@
 #include "decoding/ToolResultText.h"
 #include "decoding/ToolStatus.h"
 
+#include <cstring>
 #include <sys/stat.h>
 
 namespace
@@ -55,25 +56,48 @@ QString ReaderResultText(int status, const QByteArray& text)
     return NothingDecoded(whole) ? QString() : whole;
 }
 
+namespace
+{
+// The length of zbar's name of a symbology and its ":" at output[at], 0
+// when none starts there. The window's run lets zbar find every symbology.
+qsizetype SymbologyPrefix(const QByteArray& output, qsizetype at)
+{
+    static const char* const names[] = {
+        "QR-Code:", "SQ-Code:", "EAN-2:",   "EAN-5:",     "EAN-8:", "EAN-13:",  "UPC-E:",
+        "UPC-A:",   "ISBN-10:", "ISBN-13:", "COMPOSITE:", "I2/5:",  "DataBar:", "DataBar-Exp:",
+        "Codabar:", "CODE-39:", "CODE-93:", "CODE-128:",  "PDF417:"};
+    for (const char* name : names) {
+        const qsizetype length = qstrlen(name);
+        if (output.size() - at >= length &&
+            std::memcmp(output.constData() + at, name, size_t(length)) == 0)
+            return length;
+    }
+    return 0;
+}
+} // namespace
+
 QList<QString> ZbarSymbols(const QByteArray& output)
 {
-    static const QByteArray prefix("QR-Code:");
     QList<QString> symbols;
-    if (!output.startsWith(prefix))
+    qsizetype start = SymbologyPrefix(output, 0);
+    if (start == 0)
         return symbols;
-    // CR LF from our tool; a bare LF from a tool that writes no CR.
+    // CR LF from our tool; a bare LF from a tool that writes no CR. Each code
+    // starts on a line of its own with its symbology's name: a line break
+    // followed by anything else is part of the code's own data.
     const QByteArray lineEnd = output.endsWith("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
-    const QByteArray separator = lineEnd + prefix;
-    qsizetype start = prefix.size();
     for (;;) {
-        const qsizetype next = output.indexOf(separator, start);
+        qsizetype next = output.indexOf(lineEnd, start);
+        qsizetype prefix = 0;
+        while (next >= 0 && (prefix = SymbologyPrefix(output, next + lineEnd.size())) == 0)
+            next = output.indexOf(lineEnd, next + 1);
         QByteArray data = output.mid(start, next < 0 ? -1 : next - start);
         if (next < 0 && data.endsWith(lineEnd))
             data.chop(lineEnd.size());
         symbols << DecodeToolBytes(data);
         if (next < 0)
             break;
-        start = next + separator.size();
+        start = next + lineEnd.size() + prefix;
     }
     return symbols;
 }
@@ -138,8 +162,20 @@ bool IsScannableFile(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-QString MissingFileMessage(const QString& shownName)
+QString MissingFileMessage(const QString& shownName, const QByteArray& path)
 {
+    struct stat st {
+    };
+    // A folder is "not present", as the window's own test of a file says.
+    if (!path.isEmpty() && ::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISDIR(st.st_mode)) {
+        const char* kind = S_ISFIFO(st.st_mode)   ? "a FIFO"
+                           : S_ISCHR(st.st_mode)  ? "a character device"
+                           : S_ISBLK(st.st_mode)  ? "a block device"
+                           : S_ISSOCK(st.st_mode) ? "a socket"
+                                                  : "something else";
+        return shownName + QStringLiteral(": not a regular file (%1)").arg(QLatin1String(kind));
+    }
     if (shownName.contains(QLatin1Char('*')) || shownName.contains(QLatin1Char('?')) ||
         shownName.contains(QLatin1Char('[')))
         return shownName + QStringLiteral(": no such file (a pattern? the shell expands "

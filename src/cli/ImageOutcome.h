@@ -38,8 +38,9 @@ QString ZbarResultText(int status, const QByteArray& output);
 // whole text.
 QString ReaderResultText(int status, const QByteArray& text);
 
-// Each symbol's data from the barcode tool's output ("QR-Code:" + data + CR LF
-// per symbol), and from the reader's text (codes joined by CR LF).
+// Each symbol's data from the barcode tool's output (the symbology's name,
+// ":", the data and CR LF per symbol; a linear barcode beside a QR code is a
+// code of its own), and from the reader's text (codes joined by CR LF).
 QList<QString> ZbarSymbols(const QByteArray& output);
 QList<QString> ReaderSymbols(const QString& text);
 
@@ -59,8 +60,10 @@ void SetScanRow(ImageOutcome& outcome, const QString& decodedText);
 bool IsScannableFile(const QByteArray& path);
 
 // What is said of a file that is not there: "File Not Found.", with a hint
-// when the name looks like a pattern that no shell expanded.
-QString MissingFileMessage(const QString& shownName);
+// when the name looks like a pattern that no shell expanded; of something
+// at path that is neither a regular file nor a folder (a FIFO, /dev/zero),
+// what it is.
+QString MissingFileMessage(const QString& shownName, const QByteArray& path = QByteArray());
 
 // Whether the reader's status says the file is no image it can load (not an
 // image, cut short, too large), rather than an image without a code.

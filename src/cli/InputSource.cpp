@@ -4,10 +4,13 @@
 #include "FolderWalk.h"
 #include "MessageChannel.h"
 #include "PathBytes.h"
+#include "StopSignal.h"
+#include "decoders/ImageLimits.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +56,20 @@ ssize_t ReadUpTo(int fd, char* data, size_t size)
     }
     return ssize_t(got);
 }
+
+// Waits until the list has bytes to read (or has ended); false when a stop
+// signal came first. A list on a terminal or pipe may wait for ever.
+bool WaitForList(int fd)
+{
+    for (;;) {
+        if (StopSignalReceived())
+            return false;
+        pollfd wanted{fd, POLLIN, 0};
+        const int ready = ::poll(&wanted, 1, 250);
+        if (ready != 0 && !(ready < 0 && errno == EINTR))
+            return !StopSignalReceived();
+    }
+}
 } // namespace
 
 bool LooksLikeImage(const QByteArray& start)
@@ -82,7 +99,7 @@ int ShardOfPath(const QByteArray& path, int shards)
 }
 
 InputSource::InputSource(const ScanOptions& options, UiServices&, MessageChannel& messages)
-    : m_options(options), m_messages(messages)
+    : m_options(options), m_messages(messages), m_list(options.nulSeparated)
 {
     if (!options.resumePath.isEmpty()) {
         QString error;
@@ -148,6 +165,7 @@ bool InputSource::addStandardInput(Source& source)
         return false;
     const int fd = ::memfd_create("quelmora-scan-stdin", MFD_CLOEXEC);
     bool ok = fd >= 0 && ::write(fd, start, size_t(n)) == n;
+    qint64 total = n;
     char chunk[1 << 16];
     while (ok) {
         const ssize_t got = ::read(source.listFd, chunk, sizeof chunk);
@@ -156,6 +174,18 @@ bool InputSource::addStandardInput(Source& source)
         if (got <= 0) {
             ok = got == 0;
             break;
+        }
+        // An image file larger than this is refused unread anyway; an endless
+        // stream must not fill the memory first.
+        total += got;
+        if (total > MaxImageFileBytes) {
+            m_messages.error(QStringLiteral("the image on standard input is larger than %1 MiB, "
+                                            "the most an image file may be")
+                                 .arg(MaxImageFileBytes >> 20));
+            ::close(source.listFd);
+            ::close(fd);
+            m_ready = false;
+            return true;
         }
         ok = ::write(fd, chunk, size_t(got)) == got;
     }
@@ -230,26 +260,42 @@ qint64 InputSource::knownTotal() const
 
 bool InputSource::readListItem(Source& source, InputItem& item)
 {
-    const char separator = m_options.nulSeparated ? '\0' : '\n';
     if (!source.listStart.isEmpty()) {
-        m_listBuffer = source.listStart;
+        m_list.add(source.listStart.constData(), source.listStart.size());
         source.listStart.clear();
     }
     for (;;) {
-        const int end = m_listBuffer.indexOf(separator);
-        if (end >= 0 || (m_listEnded && !m_listBuffer.isEmpty())) {
-            QByteArray entry = end >= 0 ? m_listBuffer.left(end) : m_listBuffer;
-            m_listBuffer.remove(0, end >= 0 ? end + 1 : m_listBuffer.size());
-            // A list written on Windows ends its lines with CR LF.
-            if (separator == '\n' && entry.endsWith('\r'))
-                entry.chop(1);
-            if (entry.isEmpty())
-                continue;
+        QByteArray entry;
+        switch (m_list.take(entry)) {
+        case ListLines::Take::Entry:
             item = InputItem{entry, AbsoluteCleanPath(entry)};
             ++m_counted;
             return true;
+        case ListLines::Take::HasNul:
+            m_messages.error(QStringLiteral("the list '%1': line %2 holds a NUL byte, which no "
+                                            "path holds; it is passed over (-0 reads lists "
+                                            "separated by NULs)")
+                                 .arg(m_messages.shown(source.listName))
+                                 .arg(m_list.line()));
+            ++m_failures;
+            continue;
+        case ListLines::Take::TooLong:
+            m_messages.error(
+                QStringLiteral("the list '%1': %2 %3 is longer than a path can be "
+                               "(%4 bytes); the rest of the list is not read")
+                    .arg(m_messages.shown(source.listName),
+                         m_options.nulSeparated ? QStringLiteral("entry") : QStringLiteral("line"))
+                    .arg(m_list.line())
+                    .arg(ListLines::MaxEntry));
+            ++m_failures;
+            return false;
+        case ListLines::Take::Done:
+            return false;
+        case ListLines::Take::More:
+            break;
         }
-        if (m_listEnded)
+        // A stop signal ends the list; the run then ends as interrupted.
+        if (!WaitForList(source.listFd))
             return false;
         char chunk[65536];
         const ssize_t n = ::read(source.listFd, chunk, sizeof chunk);
@@ -261,9 +307,9 @@ bool InputSource::readListItem(Source& source, InputItem& item)
             ++m_failures;
         }
         if (n <= 0)
-            m_listEnded = true;
+            m_list.end();
         else
-            m_listBuffer.append(chunk, int(n));
+            m_list.add(chunk, n);
     }
 }
 
@@ -277,8 +323,7 @@ bool InputSource::nextUnfiltered(InputItem& item)
             ::close(source.listFd);
             source.listFd = -1;
             --m_openLists;
-            m_listBuffer.clear();
-            m_listEnded = false;
+            m_list = ListLines(m_options.nulSeparated);
             m_sources.pop_front();
             continue;
         }

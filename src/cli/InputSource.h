@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "ListLines.h"
 #include "ResumeIndex.h"
 
 #include <QByteArray>
@@ -78,8 +79,7 @@ private:
     const ScanOptions& m_options;
     MessageChannel& m_messages;
     std::deque<Source> m_sources;
-    QByteArray m_listBuffer;
-    bool m_listEnded = false;
+    ListLines m_list;
     bool m_ready = true;
     int m_failures = 0;
     int m_openLists = 0;

@@ -110,6 +110,19 @@ QByteArray EscapedForTerminal(const QByteArray& bytes)
             i += 2;
             continue;
         }
+        // A bidi control turns what follows it around on the screen: a name
+        // or code could show as another.
+        const auto b = [&](int k) { return static_cast<unsigned char>(bytes.at(i + k)); };
+        const char16_t code =
+            n == 2   ? char16_t(((c & 0x1F) << 6) | (b(1) & 0x3F))
+            : n == 3 ? char16_t(((c & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F))
+                     : 0;
+        if (IsBidiControl(code)) {
+            out += QByteArray("\\u") + hex[code >> 12] + hex[(code >> 8) & 15] +
+                   hex[(code >> 4) & 15] + hex[code & 15];
+            i += n;
+            continue;
+        }
         out += bytes.mid(i, n);
         i += n;
     }

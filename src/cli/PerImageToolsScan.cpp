@@ -128,8 +128,7 @@ BatchEnd RunPerImageToolsScan(InputSource& source, ConsoleUiServices& ui, Consol
             SetScanRow(outcome, QString());
         }
         if (outcome.status == ImageOutcome::Status::Missing)
-            messages.error(
-                QStringLiteral("%1: File Not Found.").arg(messages.shown(outcome.given)));
+            messages.error(MissingFileMessage(messages.shown(outcome.given), outcome.path));
         if (outcome.status == ImageOutcome::Status::Decoded) {
             const auto [decoder, result] = trouble.takenFrom(QString::fromUtf8(outcome.path));
             outcome.decoder = decoder;

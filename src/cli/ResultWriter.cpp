@@ -15,7 +15,8 @@ QByteArray JsonString(const QString& text)
     const auto flush = [&](qsizetype end) { out += text.mid(run, end - run).toUtf8(); };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text.at(i).unicode();
-        const bool plain = u >= 0xA0 || (u >= 0x20 && u < 0x7F && u != '"' && u != '\\');
+        const bool plain =
+            (u >= 0xA0 && !IsBidiControl(u)) || (u >= 0x20 && u < 0x7F && u != '"' && u != '\\');
         if (plain)
             continue;
         flush(i);
@@ -28,8 +29,10 @@ QByteArray JsonString(const QString& text)
             out += "\\r";
         else if (u == '\t')
             out += "\\t";
-        else // other C0, DEL and C1: valid JSON either way, and never steers a terminal
-            out += QByteArray("\\u00") + hex[(u >> 4) & 15] + hex[u & 15];
+        else // other C0, DEL, C1 and bidi controls: valid JSON either way, and never
+             // steers a terminal or turns the text shown around
+            out += QByteArray("\\u") + hex[(u >> 12) & 15] + hex[(u >> 8) & 15] +
+                   hex[(u >> 4) & 15] + hex[u & 15];
     }
     flush(text.size());
     return out + '"';
@@ -46,11 +49,28 @@ QByteArray CsvField(const QByteArray& value)
 }
 
 // OWASP's defence against CSV injection: a spreadsheet runs a cell that
-// starts with one of these as a formula (=HYPERLINK(...), =cmd|...).
+// starts with one of these as a formula (=HYPERLINK(...), =cmd|...). Some
+// take the full-width forms (＝ ＋ － ＠) for them too, and skip blanks
+// before them.
 QByteArray Defused(const QByteArray& value)
 {
-    if (!value.isEmpty() && QByteArray("=+-@\t\r").contains(value.at(0)))
+    if (value.startsWith('\t') || value.startsWith('\r'))
         return '\'' + value;
+    static const QByteArray blanks[] = {" ", "\xC2\xA0", "\xE3\x80\x80"};
+    static const QByteArray triggers[] = {
+        "=", "+", "-", "@", "\xEF\xBC\x9D", "\xEF\xBC\x8B", "\xEF\xBC\x8D", "\xEF\xBC\xA0"};
+    qsizetype at = 0;
+    for (bool skipped = true; skipped;) {
+        skipped = false;
+        for (const QByteArray& blank : blanks)
+            if (value.mid(at).startsWith(blank)) {
+                at += blank.size();
+                skipped = true;
+            }
+    }
+    for (const QByteArray& trigger : triggers)
+        if (value.mid(at).startsWith(trigger))
+            return '\'' + value;
     return value;
 }
 

@@ -85,11 +85,22 @@ bool ResumeIndex::load(const QByteArray& path, QString& error)
         }
         if (n == 0)
             break;
-        pending.append(chunk, int(n));
-        const qsizetype lastEnd = pending.lastIndexOf('\n');
-        if (lastEnd >= 0) {
-            addRows(pending.left(lastEnd));
-            pending.remove(0, lastEnd + 1);
+        // Only the new bytes are searched: a long line costs its length once.
+        const void* lastEnd = ::memrchr(chunk, '\n', size_t(n));
+        if (!lastEnd) {
+            pending.append(chunk, int(n));
+        } else {
+            const qsizetype head = static_cast<const char*>(lastEnd) - chunk;
+            pending.append(chunk, int(head));
+            addRows(pending);
+            pending = QByteArray(chunk + head + 1, int(n - head - 1));
+        }
+        if (pending.size() > MaxLine) {
+            ::close(fd);
+            error = QStringLiteral("a line is longer than %1 KiB, more than any row of "
+                                   "quelmora-scan's jsonl output holds")
+                        .arg(MaxLine >> 10);
+            return false;
         }
     }
     ::close(fd);

@@ -12,9 +12,14 @@
 class ResumeIndex
 {
 public:
+    // The longest line read: a row holds a path and the data of an image's
+    // codes, far less than this; more is no output of ours (an endless
+    // stream such as /dev/zero, a file named by mistake).
+    static constexpr qsizetype MaxLine = 4 << 20;
+
     // Reads the rows of a jsonl file. False (error set) when it cannot be
-    // read; a line that is no complete row (the cut-off last line of a run
-    // that was killed, or anything else) is passed over.
+    // read or holds a line longer than MaxLine; a line that is no complete row (the cut-off last
+    // line of a run that was killed, or anything else) is passed over.
     bool load(const QByteArray& path, QString& error);
     // The same for bytes already in memory; returns how many rows were taken.
     qint64 addRows(const QByteArray& bytes);

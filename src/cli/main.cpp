@@ -12,7 +12,9 @@
 #include "PerImageToolsScan.h"
 #include "QuelmoraVersion.h"
 #include "ResultWriter.h"
+#include "ResumeIndex.h"
 #include "Stats.h"
+#include "StopSignal.h"
 #include "TerminalLine.h"
 
 #include <QCoreApplication>
@@ -31,18 +33,27 @@
 
 namespace
 {
-// The new results file, removed by the signal handler of --per-image-tools
-// when its scan has not begun yet.
+// The new results file, removed by the signal handler when the scan has not
+// begun yet (or is --per-image-tools' and has not begun).
 char g_temporary[PATH_MAX];
-volatile sig_atomic_t g_endAtOnce = 0;
+// Until the scan begins, a stop signal ends the program at once: reading the
+// earlier results, an image on standard input or opening a FIFO may wait for
+// ever, and nothing has been written yet.
+volatile sig_atomic_t g_endAtOnce = 1;
+int g_messagesFd = STDERR_FILENO;
 
-void OnStopSignal(int)
+void OnStopSignal(int signal)
 {
+    NoteStopSignal(signal);
     RequestBatchStop();
     if (g_endAtOnce && !StopPerImageToolsScan()) {
         if (g_temporary[0])
             ::unlink(g_temporary);
-        ::_exit(ExitInterrupted);
+        static const char said[] = "quelmora-scan: interrupted\n";
+        if (::write(g_messagesFd, said, sizeof said - 1) < 0) {
+            // Nowhere left to say it; the status says it.
+        }
+        ::_exit(InterruptedStatus());
     }
 }
 
@@ -135,7 +146,7 @@ QByteArray MendCutLastLine(const QByteArray& resumed)
         out.st_ino == in.st_ino && in.st_size > 0) {
         // The start of the last line: after the last line end. A "line"
         // longer than any row is no cut row: it is left alone.
-        const off_t longestRow = off_t(64) << 20;
+        const off_t longestRow = ResumeIndex::MaxLine;
         off_t start = in.st_size;
         bool cut = false;
         char chunk[65536];
@@ -221,6 +232,7 @@ int main(int argc, char* argv[])
     ScanStats stats; // its clock counts the workers' start too
     InstallStopHandlers();
     FILE* stream = QuietChildrenKeepMessages();
+    g_messagesFd = fileno(stream);
     const bool quiet = options.quiet;
     const bool showProgress = !quiet && (options.forceProgress || CanRedrawLine(fileno(stream)));
     MessageChannel messages(stream, showProgress && !options.perImageTools, quiet);
@@ -302,13 +314,20 @@ int main(int argc, char* argv[])
     BatchCounts counts;
     BatchEnd end = BatchEnd::Complete;
     if (options.perImageTools) {
-        g_endAtOnce = 1;
         end = RunPerImageToolsScan(source, ui, bar, messages, deliver, counts,
                                    options.imageLimitSeconds);
     } else {
+        g_endAtOnce = 0;
+        // A signal that came while the engine was being set up.
+        if (StopSignalReceived())
+            RequestBatchStop();
         end = engine->run(source, deliver, counts);
     }
     messages.clearProgress();
+    // A stop signal while a list was read ends the list early: that run
+    // is no complete one.
+    if (end == BatchEnd::Complete && StopSignalReceived())
+        end = BatchEnd::Interrupted;
 
     switch (end) {
     case BatchEnd::Complete:
@@ -322,7 +341,7 @@ int main(int argc, char* argv[])
     case BatchEnd::Interrupted:
         output->abandon();
         messages.error(QStringLiteral("interrupted"));
-        return ExitInterrupted;
+        return InterruptedStatus();
     case BatchEnd::WorkersFailed:
         output->abandon();
         messages.error(QStringLiteral("the decoding workers could not be run"));

@@ -84,12 +84,15 @@ struct Walk {
     };
     QString why;
     QByteArray path; // the folder's own name, no link in it
+    QByteArray rest; // Missing: the names from the missing one on
 };
 
 // Opens the folder from "/" one name at a time (O_PATH: a folder we may
 // only pass through is enough), following no link except
 // one of ours or root's, and checks each folder on the way: a folder above
 // ours that another user could change lets them swap everything below it.
+// ".." is taken as the kernel takes it, from the folder reached so far: after
+// a link, that is the parent of the link's target, not of the link.
 // Missing: a name on the way is absent (or no folder), in a folder only we
 // or root can add names to, so nobody else can make it meanwhile.
 void walkTo(const QString& path, Walk& walk)
@@ -97,7 +100,7 @@ void walkTo(const QString& path, Walk& walk)
     QString absolute = path;
     if (QDir::isRelativePath(absolute))
         absolute = QDir::currentPath() + QLatin1Char('/') + absolute;
-    QList<QByteArray> pending = QFile::encodeName(QDir::cleanPath(absolute)).split('/');
+    QList<QByteArray> pending = QFile::encodeName(absolute).split('/');
     const auto openRoot = [&] {
         walk.folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         walk.path.clear();
@@ -149,6 +152,7 @@ void walkTo(const QString& path, Walk& walk)
                     return;
                 }
                 walk.kind = Walk::Missing;
+                walk.rest = (QList<QByteArray>{name} + pending).join('/');
                 return;
             }
             walk.why = systemText(error);
@@ -289,9 +293,11 @@ QString TempFolder()
     Walk walk;
     walkTo(configured, walk);
     // Missing, where only we or root could make it: kept, so that what
-    // fails there is reported where it fails.
+    // fails there is reported where it fails. By the name the walk found,
+    // never the text given, whose ".." after a link the kernel takes
+    // elsewhere.
     if (walk.kind == Walk::Missing)
-        return configured;
+        return QFile::decodeName(walk.path + '/' + walk.rest);
     if (walk.kind != Walk::Open)
         return PerUserTempFolder();
     // In a sticky folder nobody else can rename or remove what is ours.

@@ -16,9 +16,12 @@
 //   noexec mount: the per-user folder instead, without a word.
 // The folder comes back as "/proc/self/fd/N", a descriptor held open for the
 // program's life: every path built on it names the folder that was checked,
-// whatever happens to its name later. A TEMP that is missing or no folder, in
-// a folder only we or root can add to, is kept as given: what fails there is
-// reported where it fails. Throws AppError when the per-user folder itself
+// whatever happens to its name later. TEMP is walked as the kernel walks it
+// (a ".." after a link leads to the parent of the link's target), and what
+// is used is what was checked. A TEMP that is missing or no folder, in a
+// folder only we or root can add to, is kept, by the name the walk found
+// (no link or ".." up to the missing name): what fails there is reported
+// where it fails. Throws AppError when the per-user folder itself
 // cannot be had.
 QString TempFolder();
 

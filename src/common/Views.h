@@ -36,6 +36,10 @@ public:
     // Appends a row whose first cell is text; returns its position.
     virtual int appendRow(const QString& text) = 0;
     virtual void setCell(int row, int column, const QString& text) = 0;
+    // The full path of the image a row was made from, which a row showing the
+    // file name alone leaves out; the window shows it, other forms need not
+    // keep it.
+    virtual void setRowImage(int /*row*/, const QString& /*path*/) {}
     virtual void clear() = 0;
 };
 

@@ -43,10 +43,11 @@ QString TempFolderQuietly()
     }
 }
 
-void appendRow(ResultsView& results, int& row, const QString& text)
+void appendRow(ResultsView& results, int& row, const QString& text, const QString& image)
 {
     row = 0;
     row = results.appendRow(text);
+    results.setRowImage(row, image);
 }
 } // namespace
 
@@ -103,26 +104,26 @@ void ScanRun::PushButton2_Click(FormContext& form)
             ++m_summary.images;
             if (trap.test(182, [&] { return !PlainFileExists(path); })) {
                 ++m_summary.notFound;
-                trap.run(204, [&] { appendRow(form.ListView2, row, path); });
+                trap.run(204, [&] { appendRow(form.ListView2, row, path, path); });
                 trap.run(206, [&] { form.ListView2.setCell(row, 2, NotFoundText); });
                 continue;
             }
             trap.run(184, [&] { r = DecodeZbar(form, path); });
             if (!trap.test(186, [&] { return r.isEmpty(); })) {
                 ++m_summary.decoded;
-                trap.run(188, [&] { appendRow(form.ListView2, row, FileNameOf(path)); });
+                trap.run(188, [&] { appendRow(form.ListView2, row, FileNameOf(path), path); });
                 trap.run(190, [&] { form.ListView2.setCell(row, 2, r); });
                 continue;
             }
             trap.run(192, [&] { r = DecodeThoughtWorks(form, path); });
             if (!trap.test(194, [&] { return r.isEmpty(); })) {
                 ++m_summary.decoded;
-                trap.run(196, [&] { appendRow(form.ListView2, row, FileNameOf(path)); });
+                trap.run(196, [&] { appendRow(form.ListView2, row, FileNameOf(path), path); });
                 trap.run(198, [&] { form.ListView2.setCell(row, 2, r); });
                 continue;
             }
             ++m_summary.undecoded;
-            trap.run(200, [&] { appendRow(form.ListView2, row, path); });
+            trap.run(200, [&] { appendRow(form.ListView2, row, path, path); });
             trap.run(202, [&] { form.ListView2.setCell(row, 2, HintText); });
         }
 

@@ -4,7 +4,9 @@
 // captions as they were, and a window exposed as one.
 
 #include "FakeUiServices.h"
+#include "Fixtures.h"
 #include "FormLoad.h"
+#include "LiteralProgressBar.h"
 #include "MainWindow.h"
 #include "ProgramPaths.h"
 #include "ShownWindow.h"
@@ -12,7 +14,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QDir>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -59,7 +63,7 @@ private slots:
                                       << "text";
         QTest::newRow("progress bar") << "ProgressBar1"
                                       << "" << QAccessible::ProgressBar << "Scan progress"
-                                      << "scan";
+                                      << "Progress Bar";
         QTest::newRow("Add Image File(s)") << "PushButton1"
                                            << "Add Image File(s)" << button << "Add Image File(s)"
                                            << "image list";
@@ -109,6 +113,35 @@ private slots:
         descriptions.removeDuplicates();
         QCOMPARE(names.size(), controls.size());
         QCOMPARE(descriptions.size(), controls.size());
+    }
+
+    // What the status line says during a real scan reaches screen readers
+    // as its description, which is read here whenever the scan lets the
+    // window take its events. (Qt tells AT-SPI of each change; e2e_accessibility
+    // checks what arrives there.)
+    void scanStatusIsTheDescription()
+    {
+        QTemporaryDir images;
+        const QString code = images.filePath("code.webp");
+        QVERIFY(QFile::copy(FixturePath("plain.webp"), code));
+        window->context().ListView1.append(code);
+        window->context().ListView1.append(images.filePath("gone.png"));
+        QStringList described;
+        ui.boxes.clear();
+        ui.onPump = [&] {
+            const QString now = accessible(window->ProgressBar1)->text(QAccessible::Description);
+            if (described.isEmpty() || described.last() != now)
+                described << now;
+        };
+        window->PushButton2->click();
+        ui.onPump = nullptr;
+        QCOMPARE(ui.boxes.size(), 1);
+        QCOMPARE(ui.boxes.first().text, QStringLiteral("Done."));
+        QVERIFY2(described.contains("Processing: code.webp") &&
+                     described.contains("Processing: gone.png"),
+                 qPrintable(described.join(" | ")));
+        QCOMPARE(accessible(window->ProgressBar1)->text(QAccessible::Description),
+                 QStringLiteral("Progress Bar"));
     }
 
     // The window is a window to a screen reader, named by its title.

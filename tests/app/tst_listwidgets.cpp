@@ -4,6 +4,7 @@
 // row shows of a long text.
 
 #include "FakeUiServices.h"
+#include "Fixtures.h"
 #include "FormLoad.h"
 #include "ImageListWidget.h"
 #include "MainWindow.h"
@@ -13,8 +14,11 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -281,6 +285,48 @@ private slots:
         QTRY_VERIFY(QToolTip::isVisible());
         // Lines broken to fit the screen, nothing left out.
         QCOMPARE(QToolTip::text().remove('\n'), whole);
+        QToolTip::hideText();
+    }
+
+    // The tooltip of a scanned row names the image's full path, which the
+    // row shows as a file name alone when the image decoded; the cells stay.
+    void rowToolTipsNameTheImage_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("tip"); // %1: the image's full path
+        QTest::newRow("decoded, name") << "plain.webp" << 0 << "%1";
+        QTest::newRow("decoded, text")
+            << "plain.webp" << 1 << "http://www.quelmora.example/fixtures?plain=1 \n\nFile: %1";
+        QTest::newRow("missing, path") << "" << 0 << "%1";
+    }
+    void rowToolTipsNameTheImage()
+    {
+        QFETCH(QString, image);
+        QFETCH(int, column);
+        QFETCH(QString, tip);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("scans of May/code.webp");
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        if (!image.isEmpty())
+            QVERIFY(QFile::copy(FixturePath(image), path));
+        window->context().ListView1.append(path);
+        ui.boxes.clear();
+        window->PushButton2->click();
+        QCOMPARE(ui.boxes.size(), 1);
+
+        QTreeWidget* list = window->ListView2;
+        QTreeWidgetItem* item = list->topLevelItem(0);
+        QVERIFY(item);
+        QCOMPARE(item->text(0), image.isEmpty() ? path : QStringLiteral("code.webp"));
+        QRect cell = list->visualItemRect(item);
+        cell.setLeft(list->header()->sectionViewportPosition(column));
+        cell.setWidth(list->columnWidth(column));
+        const QPoint at = cell.center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), tip.arg(path));
         QToolTip::hideText();
     }
 

@@ -21,9 +21,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 
 class TestSmallScreen : public QObject
 {
@@ -32,6 +34,20 @@ class TestSmallScreen : public QObject
     QTemporaryDir programFolder;
     FakeUiServices ui;
     std::unique_ptr<MainWindow> window;
+
+    // WCAG's contrast ratio of two colours, from 1 to 21.
+    static double contrast(const QColor& a, const QColor& b)
+    {
+        auto luminance = [](const QColor& colour) {
+            auto linear = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+                   0.0722 * linear(colour.blueF());
+        };
+        const double la = luminance(a), lb = luminance(b);
+        return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+    }
 
     QRect screenArea() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
@@ -111,6 +127,53 @@ private slots:
         across->setValue(0);
         QCOMPARE(window->PushButton4->geometry(), QRect(8, 8, 520, 27));
         QCOMPARE(window->ProgressBar1->geometry(), QRect(8, 531, 520, 27));
+    }
+
+    // The bars' thumbs stand out from their tracks by at least 3:1, as drawn
+    // in the window, at rest and under the pointer.
+    void thumbsStandOutFromTheirTracks_data()
+    {
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<bool>("hovered");
+        QTest::newRow("vertical") << true << false;
+        QTest::newRow("horizontal") << false << false;
+        QTest::newRow("vertical, under the pointer") << true << true;
+    }
+    void thumbsStandOutFromTheirTracks()
+    {
+        QFETCH(bool, vertical);
+        QFETCH(bool, hovered);
+        QScrollBar* bar =
+            vertical ? window->scroller().verticalBar() : window->scroller().horizontalBar();
+        QVERIFY(bar->isVisible() && bar->maximum() > 0);
+        bar->setValue(0);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                         QStyle::SC_ScrollBarSlider, bar);
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                          QStyle::SC_ScrollBarGroove, bar);
+        // The track beyond the thumb, at the far end of the groove.
+        const QPoint trackPoint = vertical ? QPoint(groove.center().x(), groove.bottom() - 3)
+                                           : QPoint(groove.right() - 3, groove.center().y());
+        QVERIFY(groove.contains(trackPoint) && !thumb.contains(trackPoint));
+        if (hovered)
+            QTest::mouseMove(bar, thumb.center());
+        const QImage shot = bar->grab().toImage();
+        const qreal scale = shot.devicePixelRatio();
+        auto at = [&](QPoint point) { return shot.pixelColor(point * scale); };
+        const QColor thumbColour = at(thumb.center());
+        const QColor trackColour = at(trackPoint);
+        QVERIFY2(contrast(thumbColour, trackColour) >= 3.0,
+                 qPrintable(QStringLiteral("thumb %1 on track %2: %3:1")
+                                .arg(thumbColour.name(), trackColour.name())
+                                .arg(contrast(thumbColour, trackColour), 0, 'f', 2)));
     }
 
     // Tabbing to a control out of view brings it in.

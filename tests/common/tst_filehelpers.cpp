@@ -20,8 +20,10 @@ class TestFileHelpers : public QObject
     TestEnvironment env;
     QTemporaryDir dir;
 
+    // Replaces a file of an earlier row, which may have been made read-only.
     QString write(const QString& name, const QByteArray& bytes)
     {
+        QFile::remove(dir.filePath(name));
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot write fixture");

@@ -145,8 +145,8 @@ private slots:
     }
 
     // A TEMP that is missing or no folder, where only we could make it, is
-    // kept: what fails there is reported where it fails. A relative one is
-    // the folder it names from ours.
+    // kept, by the name that was checked: what fails there is reported where
+    // it fails. A relative one is the folder it names from ours.
     void keptAsGiven_data()
     {
         QTest::addColumn<QString>("temp");
@@ -158,7 +158,9 @@ private slots:
         QTest::newRow("missing") << "/no/such/folder"
                                  << "/no/such/folder";
         QTest::newRow("a file") << "a file"
-                                << "a file";
+                                << "here/a file";
+        QTest::newRow("missing, after ..") << "relative temp/../gone"
+                                           << "here/gone";
     }
     void keptAsGiven()
     {
@@ -171,6 +173,8 @@ private slots:
         qputenv("TEMP", QFile::encodeName(temp));
         if (expected == "folder")
             QCOMPARE(realFolder(TempFolder()), realFolder(work.filePath("relative temp")));
+        else if (expected.startsWith("here/"))
+            QCOMPARE(TempFolder(), realFolder(work.path()) + expected.mid(4));
         else
             QCOMPARE(TempFolder(), expected);
     }
@@ -188,6 +192,9 @@ private slots:
         QTest::newRow("closed parent, reached through our link") << 0755 << "our link" << true;
         QTest::newRow("missing in a sticky parent open to all") << 01777 << "missing" << false;
         QTest::newRow("planted link in a sticky parent") << 01777 << "other's link" << false;
+        // The kernel takes ".." from where the link leads: a folder open to
+        // all here, though the text without ".." names a missing one of ours.
+        QTest::newRow("our link into an open folder, then ..") << 0777 << "link then up" << false;
     }
     void foldersAbove()
     {
@@ -209,6 +216,10 @@ private slots:
             ::chmod(QFile::encodeName(name).constData(), 0700);
             QVERIFY(QFile::link(parent, ours + "/link"));
             name = ours + "/link/t";
+        } else if (temp == "link then up") {
+            QVERIFY(QDir().mkdir(parent + "/inner") && QDir().mkdir(parent + "/evil"));
+            QVERIFY(QFile::link(parent + "/inner", ours + "/link"));
+            name = ours + "/link/../evil";
         } else if (temp == "other's link") {
             ::chmod(QFile::encodeName(work.path()).constData(), 0755);
             QVERIFY(QFile::link(ours, name));
@@ -222,7 +233,7 @@ private slots:
         QVERIFY(!chosen.isEmpty());
         QCOMPARE(chosen, used ? realFolder(name) : realFolder(perUserFolder()));
         QVERIFY(QDir(ours).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() ==
-                (temp == "our link" ? 1 : 0));
+                (temp.contains("link") && temp != "other's link" ? 1 : 0));
     }
 
     // The per-user folder itself: closed to others, never a link.

@@ -4,10 +4,14 @@
 
 Each scenario starts its own Xvfb (no window manager), copies the program
 folder into a temporary folder, starts the real `quelmora` there with its
-settings, caches and TEMP isolated, and drives it as a person would: xdotool
-moves the pointer, clicks and types; python3-xlib looks at the windows. The
-texts of message boxes are read as a user can take them: Ctrl+C copies a box's
-title, text and buttons to the clipboard, as on Windows.
+settings, caches and TEMP isolated, on a D-Bus session bus of its own (as on a
+desktop), and drives it as a person would: xdotool moves the pointer, clicks
+and types; python3-xlib looks at the windows. The texts of message boxes are
+read as a user can take them: Ctrl+C copies a box's title, text and buttons to
+the clipboard, as on Windows. What the window holds and tells a screen reader
+is read over AT-SPI (atspi_probe.py). The tests wait for conditions, never
+for a time: where nothing can be seen to change, App.settle() lets the
+program's event loop go round until it has taken all input sent before.
 
     e2e.py SCENARIO --program-dir DIR --made-fixtures DIR [--drag-source EXE]
            [--fixtures DIR] [--artifacts DIR]
@@ -22,7 +26,9 @@ folder and the temporary folder is kept.
 import argparse
 import configparser
 import ctypes
+import json
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -66,8 +72,10 @@ LAYOUT = {
     "Clear Results List": (4080, 7455, 3840, 405),
 }
 
-WINDOW_TIMEOUT = 15.0
-SCAN_TIMEOUT = 90.0
+# Deadlines for conditions, generous for a loaded machine: waits end as soon
+# as what they wait for is there.
+WINDOW_TIMEOUT = 60.0
+SCAN_TIMEOUT = 300.0
 
 
 STARTED = time.monotonic()
@@ -169,6 +177,41 @@ class XServer:
         self.log.close()
 
 
+class SessionBus:
+    """A D-Bus session bus of the test's own, ended by stop(). Without one,
+    Qt asks libdbus for the desktop's, which (with dbus-x11 installed) starts
+    one through dbus-launch that outlives the program."""
+
+    def __init__(self, root, env):
+        self.log = open(root / "dbus.log", "wb")
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+             f"--address=unix:path={root / 'bus'}", "--print-address=1"],
+            env=env, stdout=subprocess.PIPE, stderr=self.log)
+        deadline = time.monotonic() + WINDOW_TIMEOUT
+        line = b""
+        while not line.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([self.process.stdout], [], [], max(left, 0))
+            chunk = os.read(self.process.stdout.fileno(), 256) if ready else b""
+            if not chunk:
+                self.stop()
+                raise Failure(f"dbus-daemon did not start (see {root / 'dbus.log'})")
+            line += chunk
+        self.address = line.decode().strip()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()
+        self.log.close()
+
+
 class Window:
     def __init__(self, xid, name, x, y, width, height):
         self.id, self.name = xid, name
@@ -199,13 +242,18 @@ class Session:
         # The desktop opener is replaced so that nothing outside is started;
         # it records what the program asked it to open.
         self.write_script(self.fake_bin / "xdg-open",
-                          f'printf "%s\\n" "$*" >> "{self.opened_log}"\n')
+                          f'printf "%s\\n" "$*" >> "{self.opened_log}"\n'
+                          f'printf "%s\\n" "${{NO_AT_BRIDGE-unset}}" >> "{self.root}/opener-env.log"\n')
         self.x = XServer(self.root / "xvfb.log", screen)
         self.display = xdisplay.Display(self.x.name)
         self.apps = []
         self.helpers = []
         self.env = self.make_env()
+        self.bus = SessionBus(self.root, self.env)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self.clipboard_claim = None
+        self.pings = 0
+        self.display.screen().root.change_attributes(event_mask=X.StructureNotifyMask)
 
     def copy_program(self):
         source = Path(self.args.program_dir)
@@ -232,6 +280,9 @@ class Session:
             "XDG_DOCUMENTS_DIR": str(self.home / "Documents"),
             "TEMP": str(self.temp),
             "LC_ALL": "C.UTF-8",
+            # Qt's AT-SPI bridge runs without a screen reader, so that the
+            # tests read the window as one would.
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "PATH": f"{self.fake_bin}:{os.environ.get('PATH', '/usr/bin:/bin')}",
         })
         return env
@@ -258,7 +309,7 @@ class Session:
         return process
 
     def xdo(self, *args):
-        result = subprocess.run(["xdotool", *map(str, args)], env=self.env, timeout=20,
+        result = subprocess.run(["xdotool", *map(str, args)], env=self.env, timeout=60,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if result.returncode != 0:
             raise Failure(f"xdotool {' '.join(map(str, args))} failed: "
@@ -311,6 +362,48 @@ class Session:
     def focused(self):
         return int(self.xdo("getwindowfocus"))
 
+    def settle(self, window_id, turns=3, timeout=WINDOW_TIMEOUT):
+        """Waits until the program owning the window has taken every input
+        event sent before: it answers each _NET_WM_PING from its event loop,
+        and a few answers in a row mean that events it had read and queued
+        were handed to its widgets as well."""
+        d = self.display
+        window = d.create_resource_object("window", window_id)
+        protocols, ping = d.intern_atom("WM_PROTOCOLS"), d.intern_atom("_NET_WM_PING")
+        for _ in range(turns):
+            self.pings += 1
+            token = self.pings
+            window.send_event(protocol.event.ClientMessage(
+                window=window, client_type=protocols,
+                data=(32, [ping, token, window_id, 0, 0])), event_mask=X.NoEventMask)
+            d.flush()
+            deadline = time.monotonic() + timeout
+            while True:
+                while d.pending_events():
+                    event = d.next_event()
+                    if (event.type == X.ClientMessage and event.client_type == protocols
+                            and event.data[1][0] == ping and event.data[1][1] == token):
+                        break
+                else:
+                    left = deadline - time.monotonic()
+                    if left <= 0:
+                        raise Failure(f"the program did not answer a ping within {timeout:g} s")
+                    select.select([d.fileno()], [], [], min(left, 0.1))
+                    continue
+                break
+
+    def atspi(self, *args):
+        """atspi_probe.py's answer, as a screen reader on this session's bus
+        would get it."""
+        result = subprocess.run(
+            [sys.executable, str(Path(__file__).resolve().parent / "atspi_probe.py"),
+             *map(str, args)], env=self.env, timeout=60, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        if result.returncode != 0:
+            raise Failure(f"atspi_probe.py {' '.join(map(str, args))} failed: "
+                          f"{result.stderr.decode(errors='replace').strip()}")
+        return result.stdout.decode()
+
     def claim_clipboard(self):
         """Takes the clipboard, so that a later owner shows that the program set it."""
         d = self.display
@@ -326,7 +419,7 @@ class Session:
 
     def read_clipboard(self):
         result = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"],
-                                env=self.env, timeout=10, stdout=subprocess.PIPE,
+                                env=self.env, timeout=60, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
         if result.returncode != 0:
             raise Failure(f"xclip cannot read the clipboard: {result.stderr.decode().strip()}")
@@ -345,6 +438,7 @@ class Session:
                 process.wait()
             log.close()
         self.display.close()
+        self.bus.stop()
         self.x.stop()
         if not keep:
             shutil.rmtree(self.root, ignore_errors=True)
@@ -391,6 +485,18 @@ class App:
     def dialogs(self):
         return [w for w in self.session.windows(self.pid) if w.id != self.main.id]
 
+    def settle(self):
+        self.session.settle(self.main.id)
+
+    def image_count(self):
+        """How many files the image list holds, as a screen reader reads it
+        (-1 while AT-SPI does not show the list yet)."""
+        return int(self.session.atspi("rows", self.pid, "Image list"))
+
+    def wait_images(self, count, what):
+        wait_for(f"{what}: {count} images in the list",
+                 lambda: self.image_count() == count, SCAN_TIMEOUT, 0.2)
+
     def wait_dialog(self, title, timeout=WINDOW_TIMEOUT):
         def found():
             if self.process.poll() is not None:
@@ -433,22 +539,25 @@ class App:
         self.session.key("Return")
 
     def answer_file_dialog(self, title, path):
-        self.wait_dialog(title)
+        dialog = self.wait_dialog(title)
         self.session.key("ctrl+a")
         self.session.type_text(str(path))
-        # The name box's completer may still be open: give it a moment to
-        # settle so that Return reaches the dialog, not the pop-up.
-        time.sleep(0.2)
+        # The name box's completer opens as the keys arrive: Return goes
+        # once the dialog has taken them all, so that it reaches the dialog.
+        self.session.settle(dialog.id)
         self.session.key("Return")
         self.wait_no_dialog()
 
-    def collect_folder(self, extension, folder):
+    def collect_folder(self, extension, folder, count):
+        """Collects the folder's files by extension; count is how many it holds."""
         note(f"Add All File(s) In Folder: {extension!r} in {folder}")
+        before = wait_for("the image list over AT-SPI",
+                          lambda: [n for n in [self.image_count()] if n >= 0])[0]
         self.click("Add All File(s) In Folder")
         self.answer_input(extension)
         self.answer_file_dialog("Please select folder:", folder)
-        # The walk of a small tree takes a moment after the browser closes.
-        time.sleep(0.3)
+        # The walk of the tree goes on after the browser closes.
+        self.wait_images(before + count, "the folder walk")
 
     def scan(self):
         note("Start Scanning")
@@ -609,7 +718,7 @@ def scenario_main_road(s):
                            f'cp "$1" "{opener_out}"\n')
     app = s.start_program(extra_env={"QUELMORA_SPREADSHEET_OPENER": str(opener)})
 
-    app.collect_folder("png", scans)
+    app.collect_folder("png", scans, len(order))
     settings = configparser.ConfigParser(interpolation=None)
     settings.optionxform = str
     settings.read(s.home / ".config" / "Drovanik" / "Drovanik.conf")
@@ -647,7 +756,7 @@ def scenario_main_road(s):
     check(workbook_path.parent == s.home / "Documents" and workbook_path.suffix == ".xlsx",
           f"workbook not written to the documents folder: {workbook_path}")
     check_workbook(opener_out, rows)
-    time.sleep(0.3)
+    app.settle()
     check(not app.dialogs(), f"a box appeared after the export: {app.dialogs()}")
 
 
@@ -703,15 +812,16 @@ def scenario_drop(s):
         x = start[0] + (target[0] - start[0]) * step / 20
         y = start[1] + (target[1] - start[1]) * step / 20
         s.xdo("mousemove", int(x), int(y))
-        time.sleep(0.03)
-    time.sleep(0.3)
-    s.xdo("mouseup", "1")
+        time.sleep(0.03)  # the pace of a hand, not a wait for anything
     log = s.root / "helper-0.log"
+    wait_for("the image list to offer to take the drop",
+             lambda: f"target offers action {QT_COPY_ACTION}" in log.read_text())
+    s.xdo("mouseup", "1")
     wait_for("the drop to end", lambda: "drop action" in log.read_text())
-    check_equal(log.read_text().strip(), f"drop action {QT_COPY_ACTION}",
+    check_equal(log.read_text().strip().splitlines()[-1], f"drop action {QT_COPY_ACTION}",
                 "the drag source's report (the list takes a copy)")
     # The list fetches the dropped data and walks the folder.
-    time.sleep(0.5)
+    app.wait_images(len(order), "the drop")
 
     app.scan()
     check_equal(app.save_results(s.root / "results.txt"), results_text(rows), "saved results")
@@ -773,19 +883,21 @@ def scenario_double_start(s):
     batch, decodes = make_batch(s, 10)
     order = listed_files(batch)
     app = s.start_program()
-    app.collect_folder("png", batch)
+    app.collect_folder("png", batch, len(order))
 
     note("Start Scanning")
     app.click("Start Scanning")
     wait_scan_under_way(s)
     note("the scan is under way: Start Scanning again")
     app.click("Start Scanning")
-    time.sleep(0.5)
+    app.settle()
     check((s.temp / "zbarimg").exists() and not app.dialogs(),
           "the scan ended before the second press could be taken during it; make the batch "
           f"larger (tool in TEMP: {(s.temp / 'zbarimg').exists()}, boxes: {app.dialogs()})")
     app.expect_message("Done.", timeout=SCAN_TIMEOUT)
-    time.sleep(1.0)
+    # A press held back for later would start its run now: its tool files
+    # land in TEMP before it first lets the window take its events again.
+    app.settle()
     check(not app.dialogs(), f"a second box came after the first Done.: {app.dialogs()}")
     check(not (s.temp / "zbarimg").exists(), "a second run is writing its tools")
 
@@ -800,26 +912,84 @@ def scenario_close_mid_scan(s):
     """Closing the window in the middle of a scan ends the program at once."""
     batch, _ = make_batch(s, 40)
     app = s.start_program()
-    app.collect_folder("png", batch)
+    app.collect_folder("png", batch, 40)
     app.click("Start Scanning")
     wait_scan_under_way(s)
     decoders = wait_for("a decoder to run", lambda: children_of(app.pid), SCAN_TIMEOUT, 0.005)
-    status = app.close_and_wait(3, "the program")
+    # What else is ours already (the X server, the session bus and the
+    # accessibility services it started) is no leftover of the program.
+    ours = set(children_of(os.getpid())) - {app.pid}
+    status = app.close_and_wait(20, "the program")
     check_equal(status, 0, "exit status after closing the window")
     # Its decoders came to us when it ended: they end on their own, soon.
     def strays():
         for pid in children_of(os.getpid()):
-            if pid != s.x.process.pid:
+            if pid not in ours:
                 try:
                     os.waitpid(pid, os.WNOHANG)
                 except ChildProcessError:
                     pass
-        return [pid for pid in children_of(os.getpid()) if pid != s.x.process.pid]
+        return [pid for pid in children_of(os.getpid()) if pid not in ours]
     try:
-        wait_for("the decoders of the ended program to end", lambda: not strays(), 10)
+        wait_for("the decoders of the ended program to end", lambda: not strays(), SCAN_TIMEOUT)
     except Failure:
         left = ", ".join(f"{pid} ({command_of(pid)})" for pid in strays())
         raise Failure(f"stray processes left after closing (decoders were {decoders}): {left}")
+
+
+def scenario_accessibility(s):
+    """Under the gtk3 platform theme, as a screen reader meets the program over
+    AT-SPI: one application for the one process, holding the window; the
+    scan's status text arrives as the progress bar's description, change by
+    change; and what the window starts keeps its own accessibility."""
+    batch, _ = make_batch(s, 3)  # the second image keeps the decoders waiting
+    order = listed_files(batch)
+    app = s.start_program(extra_env={"QT_QPA_PLATFORMTHEME": "gtk3"})
+
+    def listed():
+        found = json.loads(s.atspi("apps", app.pid))
+        shown = any(a.get("toolkit") == "Qt" and a.get("children", 0) >= 1 for a in found)
+        return found if shown else None
+    found = wait_for("the window over AT-SPI", listed)
+    check_equal([(a.get("name"), a.get("toolkit")) for a in found], [("Quelmora", "Qt")],
+                "the applications AT-SPI lists for the program's process")
+
+    log = s.root / f"helper-{len(s.helpers)}.log"
+    s.start_helper([sys.executable, str(Path(__file__).resolve().parent / "atspi_probe.py"),
+                    "watch", str(app.pid), str(SCAN_TIMEOUT + 60)])
+    wait_for("the AT-SPI listener", lambda: log.exists() and "ready" in log.read_text())
+
+    def status_texts():
+        texts = []
+        for line in log.read_text().splitlines():
+            if not line.startswith("{"):
+                continue
+            event = json.loads(line)
+            if event["name"] == "Scan progress" and (not texts or texts[-1] != event["description"]):
+                texts.append(event["description"])
+        return texts
+    app.collect_folder("png", batch, len(order))
+    app.scan()
+    wait_for("the status line back at rest, over AT-SPI",
+             lambda: status_texts() and status_texts()[-1] == "Progress Bar")
+    # A wait is told of once, without the count the bar ticks on.
+    told = status_texts()
+    check(not [t for t in told if re.search(r"Please wait\.\. \d", t)],
+          f"a screen reader was told the wait's count: {told}")
+    processed = []
+    for text in told:
+        text = text.removesuffix(", Please wait..")
+        if text.startswith("Processing: ") and (not processed or processed[-1] != text):
+            processed.append(text)
+    check_equal(processed, [f"Processing: {p.name}" for p in order],
+                "the status texts a screen reader got")
+
+    note("Load Sample/Example Files: the folder opener keeps GTK's accessibility")
+    app.click("Load Sample/Example Files")
+    app.expect_message(SAMPLES_QUESTION, answer="y")
+    opener_env = s.root / "opener-env.log"
+    wait_for("the sample folder to be opened", opener_env.exists)
+    check_equal(opener_env.read_text(), "unset\n", "NO_AT_BRIDGE as the opener got it")
 
 
 def start_scaled(s, scale):
@@ -934,6 +1104,7 @@ SCENARIOS = {
     "samples": scenario_samples,
     "double_start": scenario_double_start,
     "close_mid_scan": scenario_close_mid_scan,
+    "accessibility": scenario_accessibility,
 }
 
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // Stands in for a file manager in the end-to-end tests: a small window that
 // starts dragging the files and folders named on its command line (as a
-// text/uri-list) as soon as the mouse is pressed on it. It prints the drop
-// action the target chose, then stays a while: the target may still ask for
-// the dropped data after the drag has ended.
+// text/uri-list) as soon as the mouse is pressed on it. It prints the action
+// a target under the pointer offers to take (so that the test drops only
+// once the target has answered), and the drop action the target chose, then
+// stays a while: the target may still ask for the dropped data after the
+// drag has ended.
 
 #include <QApplication>
 #include <QDrag>
@@ -33,6 +35,10 @@ protected:
         data->setUrls(m_urls);
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
+        QObject::connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction offered) {
+            std::printf("target offers action %d\n", int(offered));
+            std::fflush(stdout);
+        });
         const Qt::DropAction action = drag->exec(Qt::CopyAction);
         std::printf("drop action %d\n", int(action));
         std::fflush(stdout);

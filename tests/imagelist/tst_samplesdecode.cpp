@@ -100,16 +100,12 @@ private slots:
         // The manifest says zbar cannot read it: that is what the sample shows.
         QCOMPARE(decoder, QString("qrcode"));
         QCOMPARE(zbarText, QString());
-#ifdef QUELMORA_QRCODE_PROGRAM
         // The reader leaves its result in "Result.dec" of its current folder.
         QTemporaryDir work;
         run(QUELMORA_QRCODE_PROGRAM, {"type=decode", "output=" + path}, work.path());
         QFile result(work.filePath("Result.dec"));
         QVERIFY(result.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(result.readAll()), expected);
-#else
-        QSKIP("the QRCode reader is not part of this build");
-#endif
     }
 };
 

@@ -14,9 +14,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -82,6 +86,25 @@ class TestSpreadsheetExport : public QObject
         return path;
     }
 
+    // The processes whose parent is this one, ended ones not yet reaped too.
+    // The opener is started detached: with this process taking in orphans
+    // (initTestCase), it is a child here as soon as the start returns.
+    static QSet<qint64> children()
+    {
+        QSet<qint64> found;
+        const QByteArray self = QByteArray::number(qint64(::getpid()));
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1) == self)
+                found.insert(entry.toLongLong());
+        }
+        return found;
+    }
+
     QStringList recordedArguments()
     {
         if (!QTest::qWaitFor([&] { return QFile::exists(record()); }, 10000))
@@ -117,6 +140,7 @@ class TestSpreadsheetExport : public QObject
 private slots:
     void initTestCase()
     {
+        QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0);
         for (const QString& candidate :
              {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
             QProcess probe;
@@ -283,14 +307,14 @@ private slots:
         qputenv(SpreadsheetOpenerVariable,
                 QFile::encodeName(writeOpener(tools.filePath("opener"))));
         ResultsForm window;
+        const QSet<qint64> before = children();
 
         PushButton13_Click(window.form);
 
         QCOMPARE(window.ui.boxes.size(), 0);
         QCOMPARE(window.pointer.pointer(), Pointer::Default);
         QVERIFY(!QFileInfo::exists(documents()));
-        QTest::qWait(200); // the check must not have started the program
-        QVERIFY(!QFile::exists(record()));
+        QCOMPARE(children() - before, QSet<qint64>()); // no program was started
     }
 
     void failureEndsTheExportWithOneReport_data()
@@ -325,14 +349,14 @@ private slots:
             };
             break;
         }
+        const QSet<qint64> before = children();
 
         PushButton13_Click(window.form);
 
         checkOneErrorReport(window.ui, line);
         QCOMPARE(window.pointer.pointer(), Pointer::Default);
         QVERIFY(QDir(documents()).entryList(QDir::Files).isEmpty());
-        QTest::qWait(200);
-        QVERIFY(!QFile::exists(record()));
+        QCOMPARE(children() - before, QSet<qint64>()); // no program was started
     }
 
     // Texts that look like the file format's escapes, and texts holding a

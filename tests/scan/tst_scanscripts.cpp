@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -59,6 +60,22 @@ QList<QByteArray> sorted(QList<QByteArray> list)
 {
     std::sort(list.begin(), list.end());
     return list;
+}
+
+// A copy of the program folder's programs that any user may run.
+QString reachableProgramCopy(const QString& folder)
+{
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadOther | QFileDevice::ExeOther;
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, everyone))
+        qFatal("cannot make %s", qPrintable(folder));
+    const QDir source(QStringLiteral(QUELMORA_PROGRAM_DIR));
+    for (const QFileInfo& file : source.entryInfoList(QDir::Files | QDir::Executable)) {
+        const QString copy = folder + "/" + file.fileName();
+        if (!QFile::copy(file.filePath(), copy) || !QFile::setPermissions(copy, everyone))
+            qFatal("cannot copy %s", qPrintable(file.filePath()));
+    }
+    return folder;
 }
 } // namespace
 
@@ -184,10 +201,13 @@ private slots:
         QString program = Program;
         QStringList command = {"--format", "tsv", "t"};
         if (::geteuid() == 0) {
-            // Root reads every file: the scan runs as another user.
+            // Root reads every file: the scan runs as another user, from a
+            // copy of the program folder it can reach (the build tree may lie
+            // in a private folder, as in a home of mode 0700).
             QFile::setPermissions(work->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                     QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                                     QFileDevice::ExeOther);
+            program = reachableProgramCopy(place("program")) + "/quelmora-scan";
             QFile::setPermissions(place("t"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                                   QFileDevice::ExeOther);

@@ -12,8 +12,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TestSharedOutput : public QObject
@@ -26,11 +30,11 @@ class TestSharedOutput : public QObject
     QString blank;
     int count = 0;
 
-    Outcome scan(const QString& output) const
+    Outcome scan(const QString& output, const QStringList& more = {}) const
     {
         QProcess process;
         process.setProgram(QStringLiteral(QUELMORA_PROGRAM_DIR "/quelmora-scan"));
-        process.setArguments({"-o", output, blank});
+        process.setArguments(more + QStringList{"-o", output, blank});
         process.start();
         return WaitForOutcome(process);
     }
@@ -141,6 +145,77 @@ private slots:
         QVERIFY2(readFile(written).startsWith("Image File\tResult"), readFile(written));
         if (found == "link")
             QVERIFY(S_ISLNK(lstatOf(name).st_mode));
+    }
+
+    // The other user's own sticky folder (where the kernel's protected_*
+    // rules never apply), with the other user swapping a file of theirs and
+    // a link to a file of ours back and forth all the while: whatever the
+    // name is when we look, our file is never written, and every run either
+    // writes its results or says why not.
+    void swappedWhileWriting()
+    {
+        if (!OtherUser::available())
+            QSKIP("needs root to act as another user");
+        const QString victim = work.filePath("victim-of-swaps.txt");
+        writeFile(victim, "root's own data\n");
+        QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+        const struct stat before = lstatOf(victim);
+        QVERIFY(OtherUser::give(shared));
+        const QByteArray out = QFile::encodeName(shared + "/results.txt");
+        const QByteArray swap = QFile::encodeName(shared + "/swap");
+        const QByteArray target = QFile::encodeName(victim);
+
+        const pid_t swapper = ::fork();
+        QVERIFY(swapper >= 0);
+        if (swapper == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(OtherUser::Gid) != 0 ||
+                ::setuid(OtherUser::Uid) != 0)
+                ::_exit(90);
+            for (;;) {
+                struct stat a {
+                };
+                struct stat b {
+                };
+                const bool linked = (::lstat(out, &a) == 0 && S_ISLNK(a.st_mode)) ||
+                                    (::lstat(swap, &b) == 0 && S_ISLNK(b.st_mode));
+                if (!linked) {
+                    ::unlink(swap);
+                    ::symlink(target, swap);
+                }
+                const int fd = ::open(out, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+                if (fd >= 0)
+                    ::close(fd);
+                ::renameat2(AT_FDCWD, out, AT_FDCWD, swap, RENAME_EXCHANGE);
+            }
+        }
+        int written = 0;
+        int refused = 0;
+        for (int run = 0; run < 200; ++run) {
+            const Outcome o = scan(shared + "/results.txt", {"-j", "1"});
+            const struct stat after = lstatOf(victim);
+            const bool kept = readFile(victim) == "root's own data\n" &&
+                              after.st_ino == before.st_ino && after.st_uid == 0 &&
+                              (after.st_mode & 07777) == 0600;
+            const bool said = o.exitCode == 3 && o.err.contains("not followed");
+            if (!kept || (o.exitCode != 1 && !said)) {
+                ::kill(swapper, SIGKILL);
+                ::waitpid(swapper, nullptr, 0);
+                QVERIFY2(kept, qPrintable(QString("run %1 changed our file").arg(run)));
+                QFAIL(qPrintable(QString("run %1 ended %2: %3")
+                                     .arg(run)
+                                     .arg(o.exitCode)
+                                     .arg(QString::fromUtf8(o.err))));
+            }
+            ++(said ? refused : written);
+        }
+        ::kill(swapper, SIGKILL);
+        ::waitpid(swapper, nullptr, 0);
+        qInfo("%d runs wrote their results, %d refused the link", written, refused);
+        // No new file was left behind by a run.
+        const QStringList left = QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                        QDir::Hidden | QDir::System);
+        for (const QString& name : left)
+            QVERIFY2(name == "results.txt" || name == "swap", qPrintable(name));
     }
 };
 
