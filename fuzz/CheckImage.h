@@ -18,8 +18,15 @@ inline void CheckImage(const LoadedImage& image)
     }
     if (image.frames.empty())
         std::abort();
+    // All frames together within one image's bounds.
+    if (image.frames.size() > std::size_t(MaxFrames))
+        std::abort();
+    std::int64_t pixels = 0;
     unsigned sum = 0;
     for (const Bitmap& frame : image.frames) {
+        pixels += std::int64_t(frame.width) * frame.height;
+        if (pixels > MaxAllFramesPixels)
+            std::abort();
         if (!SizeAccepted(frame.width, frame.height) ||
             (frame.channels != 1 && frame.channels != 4) ||
             frame.pixels.size() != std::size_t(frame.width) * frame.height * frame.channels)

@@ -66,3 +66,12 @@ for f in "$work"/*.*; do seed image "$(basename "$f")"; done
 for f in grey.png colour.jpg plain.gif tiles.tif rgb.bmp raw.pgm big.pgm; do seed zbar $f; done
 # Raw grey maps put the mutations straight into the pixels.
 for f in raw.pgm big.pgm grey.png; do seed reader $f; done
+# PDFs: pages of a code and blank ones, and an encrypted one (make-pdf.py
+# writes them: ImageMagick's policy refuses PDF).
+pdf="$(dirname "$0")/../tests/fixtures/make-pdf.py"
+python3 "$pdf" "$work/pages.pdf" "$work/raw.pgm" blank:40x30 "$work/big.pgm"
+python3 "$pdf" "$work/locked.pdf" "$work/raw.pgm" --password seed
+for f in pages.pdf locked.pdf; do seed pdf $f; done
+# Records of the worker pipe, as a worker writes them for a code.
+printf '\001\000\000\000\003\000\000\000\351t\351\004\000\000\000\303\251t\303\251' > "$work/code.wire"
+seed codewire code.wire

@@ -13,6 +13,7 @@ PACKAGES="
   qt6-base-dev libgl-dev libxcb1-dev qt6-image-formats-plugins qt6-gtk-platformtheme
   zbar-tools libzxing-dev libxlsxwriter-dev
   libzbar-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libtiff-dev libstb-dev
+  libpoppler-cpp-dev
   clang libclang-rt-14-dev
   fonts-liberation
   xvfb xauth xclip xdotool python3 python3-openpyxl python3-xlib qrencode imagemagick

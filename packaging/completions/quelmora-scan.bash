@@ -15,7 +15,7 @@ _quelmora_scan()
             _filedir
             return
             ;;
-        -j | --jobs | --image-limit | --max-depth | --shard | --ext | -E | --exclude)
+        -j | --jobs | --image-limit | --pdf-dpi | --max-depth | --shard | --ext | -E | --exclude)
             return
             ;;
     esac
@@ -24,7 +24,7 @@ _quelmora_scan()
         COMPREPLY=($(compgen -W '-h --help -V --version -q --quiet --progress --stats
             -0 --null --files-from --ext -E --exclude --no-hidden --max-depth --follow
             -o --output --format --one-row-per-code --csv-for-spreadsheets --no-code-ok
-            -j --jobs --image-limit --per-image-tools --window-rows --shard --resume' -- "$cur"))
+            -j --jobs --image-limit --pdf-dpi --per-image-tools --window-rows --shard --resume' -- "$cur"))
         return
     fi
     _filedir

@@ -20,6 +20,7 @@ complete -c quelmora-scan -l csv-for-spreadsheets -d 'Defuse cells a spreadsheet
 complete -c quelmora-scan -l no-code-ok -d 'Images without a code count as success in the exit status'
 complete -c quelmora-scan -s j -l jobs -x -d 'Decode with this many worker processes'
 complete -c quelmora-scan -l image-limit -x -d 'Time limit of one image, in seconds'
+complete -c quelmora-scan -l pdf-dpi -x -d 'Render PDF pages at this resolution (dots per inch)'
 complete -c quelmora-scan -l per-image-tools -d "Run the window's scan run, one tool process per image"
 complete -c quelmora-scan -l window-rows -d "The window's rows, byte for byte"
 complete -c quelmora-scan -l shard -x -d 'Scan share K of N of the images'

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "BatchScan.h"
 
+#include "CodeWire.h"
 #include "FileHelpers.h"
 #include "InputSource.h"
 #include "MemoryViews.h"
@@ -204,8 +205,9 @@ bool BatchEngine::Engine::startWorker(Worker& worker)
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const QByteArray limit = QByteArray::number(m_settings.imageLimitSeconds);
+    const QByteArray dpi = QByteArray::number(m_settings.pdfDpi);
     char* argv[] = {const_cast<char*>("quelmora-scan-worker"), const_cast<char*>(limit.constData()),
-                    nullptr};
+                    const_cast<char*>(dpi.constData()), nullptr};
     pid_t pid = -1;
     const int started =
         ::posix_spawn(&pid, m_settings.workerProgram.constData(), &actions, nullptr, argv, environ);
@@ -484,10 +486,14 @@ void BatchEngine::Engine::answerQrFirst(Task& task, const std::string& payload,
     int32_t count = 0;
     QList<QByteArray> codes;
     QByteArray decoder;
+    QByteArray reasonBytes;
+    QByteArray leftOut;
+    std::vector<DecodedCode> details;
     bool whole = takeInt(status) && takeInt(count) && count >= 0;
     for (int32_t i = 0; whole && i < count; ++i)
         whole = takeBytes(codes.emplace_back());
-    whole = whole && takeBytes(decoder);
+    whole = whole && takeBytes(decoder) && takeBytes(reasonBytes) && takeBytes(leftOut) &&
+            CodeWire::TakeCodes(payload, at, details) && details.size() == size_t(count);
     if (!whole) {
         ++m_counts->decoderFailures;
         outcome.status = ImageOutcome::Status::Error;
@@ -503,15 +509,22 @@ void BatchEngine::Engine::answerQrFirst(Task& task, const std::string& payload,
             outcome.symbols << (decoder == "zbar" ? DecodeToolBytes(code)
                                                   : QString::fromUtf8(code));
         outcome.rowText = OneLineText(outcome.symbols);
+        outcome.codes = std::move(details);
+        if (!leftOut.isEmpty())
+            outcome.error = QString::fromUtf8(leftOut);
         return;
     }
-    QString reason = QString::fromLocal8Bit(payload.data() + at, int(payload.size() - at));
+    QString reason = QString::fromLocal8Bit(reasonBytes);
+    if (!leftOut.isEmpty())
+        reason +=
+            (reason.isEmpty() ? QString() : QStringLiteral("; ")) + QString::fromUtf8(leftOut);
     if (ReaderCouldNotLoad(status)) {
         markUnreadable(task, reason, outcome);
         return;
     }
     outcome.status = ImageOutcome::Status::NoCode;
-    if (status != NothingFound)
+    // What the bounds left unread may have held the code: said too.
+    if (status != NothingFound || !leftOut.isEmpty())
         outcome.error = reason;
 }
 

@@ -14,6 +14,7 @@ class UiServices;
 struct BatchSettings {
     int workers = 1;
     int imageLimitSeconds = 60;
+    int pdfDpi = 300;
     QByteArray workerProgram; // quelmora-scan-worker
     // The window's rows (zbar with every symbology, then the reader) rather
     // than the QR-first engine's codes.

@@ -34,6 +34,7 @@ const OptionSpec kOptions[] = {
     {"--no-code-ok", 0, false},
     {"--jobs", 'j', true},
     {"--image-limit", 0, true},
+    {"--pdf-dpi", 0, true},
     {"--per-image-tools", 0, false},
     {"--window-rows", 0, false},
     {"--shard", 0, true},
@@ -250,6 +251,11 @@ CommandLineVerdict ParseCommandLine(int argc, char* argv[], ScanOptions& options
                     error = QStringLiteral("--image-limit needs seconds, from 1 to 86400.");
                     return CommandLineVerdict::UsageError;
                 }
+            } else if (name == "--pdf-dpi") {
+                if (!toNumber(value, 10, 1200, options.pdfDpi)) {
+                    error = QStringLiteral("--pdf-dpi needs dots per inch, from 10 to 1200.");
+                    return CommandLineVerdict::UsageError;
+                }
             } else if (name == "--no-hidden") {
                 options.noHidden = true;
             } else if (name == "--follow") {
@@ -421,6 +427,10 @@ QString UsageText()
         "                     decoder that exceeds it or crashes costs that image\n"
         "                     only: it is named on standard error and counts as an\n"
         "                     error.\n"
+        "  --pdf-dpi N        Render each page of a PDF file at N dots per inch\n"
+        "                     (default 300) and read it like an image. The pages of\n"
+        "                     one file share one image's pixel budget: pages past it\n"
+        "                     are left out, and the row's error says which.\n"
         "  --per-image-tools  Run the window's scan run instead: one barcode tool and\n"
         "                     one QR reader process per image, one image at a time.\n"
         "                     Slow; the same rows as --window-rows, which it implies.\n"

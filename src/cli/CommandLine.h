@@ -25,6 +25,7 @@ struct ScanOptions {
     OutputFormat format = OutputFormat::Text;
     int jobs = 0; // 0: one per processor
     int imageLimitSeconds = 60;
+    int pdfDpi = 300; // each page of a PDF rendered at this resolution
     bool perImageTools = false;
     bool windowRows = false;    // the window's rows (--per-image-tools gives them too)
     bool forceProgress = false; // also when standard error is not a terminal

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "DecodedCode.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -18,8 +20,9 @@ struct ImageOutcome {
     QByteArray rowName;
     QString rowText;
 
-    QList<QString> symbols; // each code's data, without the row's line rules
-    QString error;          // why it failed or could not be read, if it did
+    QList<QString> symbols;         // each code's data, without the row's line rules
+    std::vector<DecodedCode> codes; // each code with its bytes, place and reader, where known
+    QString error;                  // why it failed or could not be read, if it did
 
     // The file when it was taken from the input; -1 when it could not be looked at.
     qint64 size = -1;

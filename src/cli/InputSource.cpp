@@ -82,6 +82,9 @@ bool LooksLikeImage(const QByteArray& start)
             return true;
     if (start.size() >= 12 && start.startsWith("RIFF") && start.mid(8, 4) == "WEBP")
         return true;
+    // A PDF, whose pages the workers render.
+    if (start.startsWith("%PDF-"))
+        return true;
     // PNM: "P1" to "P6" and then white space.
     return start.size() >= 3 && start[0] == 'P' && start[1] >= '1' && start[1] <= '6' &&
            QByteArray(" \t\r\n").contains(start[2]);

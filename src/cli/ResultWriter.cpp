@@ -38,6 +38,60 @@ QByteArray JsonString(const QString& text)
     return out + '"';
 }
 
+QByteArray JsonText(const std::string& utf8)
+{
+    return JsonString(QString::fromStdString(utf8));
+}
+
+QByteArray JsonNumberOrNull(int value, bool known)
+{
+    return known ? QByteArray::number(value) : QByteArray("null");
+}
+
+QByteArray CornersText(const DecodedCode& code, const char* pointStart, const char* pointEnd,
+                       const char* between)
+{
+    QByteArray text;
+    for (std::size_t i = 0; i < code.corners.size(); ++i)
+        text += (i ? between : "") + QByteArray(pointStart) +
+                QByteArray::number(code.corners[i].x) + ',' +
+                QByteArray::number(code.corners[i].y) + pointEnd;
+    return text;
+}
+
+// One code with all that is known of it; unknowns are null.
+QByteArray JsonCode(const DecodedCode& code)
+{
+    const QByteArray bytes(code.bytes.data(), qsizetype(code.bytes.size()));
+    QByteArray object = "{\"bytes\":\"" + bytes.toBase64() + '"';
+    object += ",\"text\":" + (code.isText ? JsonText(code.text) : QByteArray("null"));
+    object += ",\"text_encoding\":" +
+              (code.textEncoding.empty() ? QByteArray("null") : JsonText(code.textEncoding));
+    object += ",\"eci\":" + JsonNumberOrNull(code.eci, code.eci >= 0);
+    object += QByteArray(",\"format\":\"") + (code.microQr ? "MicroQRCode" : "QRCode") + '"';
+    object += ",\"version\":" + JsonNumberOrNull(code.version, code.version > 0);
+    object +=
+        ",\"ec_level\":" + (code.ecLevel.empty() ? QByteArray("null") : JsonText(code.ecLevel));
+    object += ",\"corners\":" +
+              (code.hasCorners ? '[' + CornersText(code, "[", "]", ",") + ']' : QByteArray("null"));
+    object += ",\"decoder\":" + JsonText(code.decoder);
+    object += ",\"attempt\":" + JsonText(code.attempt);
+    object += ",\"page\":" + QByteArray::number(code.page);
+    return object + '}';
+}
+
+// The code's columns of a row per code.
+QList<QByteArray> CodeCells(const DecodedCode& code)
+{
+    const QByteArray bytes(code.bytes.data(), qsizetype(code.bytes.size()));
+    return {QByteArray::number(code.page),
+            code.version > 0 ? QByteArray::number(code.version) : QByteArray(),
+            QByteArray::fromStdString(code.ecLevel),
+            QByteArray::fromStdString(code.textEncoding),
+            bytes.toBase64(),
+            code.hasCorners ? CornersText(code, "", "", " ") : QByteArray()};
+}
+
 QByteArray CsvField(const QByteArray& value)
 {
     if (!value.contains(',') && !value.contains('"') && !value.contains('\r') &&
@@ -96,11 +150,19 @@ QByteArray ResultWriter::cell(const QByteArray& bytes) const
 
 QByteArray ResultWriter::header() const
 {
-    if (m_format == OutputFormat::Csv)
-        return "path,status,decoder,text,data\r\n";
-    if (m_format == OutputFormat::Tsv)
-        return "path\tstatus\tdecoder\ttext\tdata\n";
-    return QByteArray();
+    if (m_format != OutputFormat::Csv && m_format != OutputFormat::Tsv)
+        return QByteArray();
+    QList<QByteArray> names = {"path", "status", "decoder", "text", "data"};
+    // A row per code carries that code's facts too.
+    if (m_rowPerCode)
+        names << "page"
+              << "version"
+              << "ec_level"
+              << "text_encoding"
+              << "bytes_base64"
+              << "corners";
+    const char* separator = m_format == OutputFormat::Csv ? "," : "\t";
+    return names.join(separator) + (m_format == OutputFormat::Csv ? "\r\n" : "\n");
 }
 
 QByteArray ResultWriter::footer() const
@@ -149,6 +211,14 @@ QByteArray ResultWriter::jsonRow(const ImageOutcome& outcome) const
     for (int i = 0; i < outcome.symbols.size(); ++i)
         line += (i ? "," : "") + JsonString(outcome.symbols.at(i));
     line += ']';
+    // The window's tools give texts only: codes read by them are left out
+    // rather than shown as none.
+    if (outcome.codes.size() == std::size_t(outcome.symbols.size())) {
+        line += ",\"codes\":[";
+        for (std::size_t i = 0; i < outcome.codes.size(); ++i)
+            line += (i ? "," : "") + JsonCode(outcome.codes[i]);
+        line += ']';
+    }
     if (outcome.size >= 0)
         line += ",\"size\":" + QByteArray::number(outcome.size) +
                 ",\"mtime_ns\":" + QByteArray::number(outcome.mtimeNs);
@@ -170,10 +240,18 @@ QByteArray ResultWriter::row(const ImageOutcome& outcome)
     }
     const QList<QByteArray> fields = {cell(outcome.given), StatusName(outcome.status),
                                       outcome.decoder.toUtf8(), cell(outcome.rowText.toUtf8())};
-    if (m_rowPerCode && outcome.symbols.size() > 1) {
+    if (m_rowPerCode) {
+        // The codes' facts where the engine has them, one each.
+        const bool known = outcome.codes.size() == std::size_t(outcome.symbols.size());
         QByteArray rows;
-        for (const QString& symbol : outcome.symbols)
-            rows += tableRow(fields + QList<QByteArray>{cell(symbol.toUtf8())});
+        for (int i = 0; i < outcome.symbols.size(); ++i) {
+            QList<QByteArray> cells =
+                fields + QList<QByteArray>{cell(outcome.symbols.at(i).toUtf8())};
+            cells += known ? CodeCells(outcome.codes[std::size_t(i)]) : QList<QByteArray>(6);
+            rows += tableRow(cells);
+        }
+        if (outcome.symbols.isEmpty())
+            rows = tableRow(fields + QList<QByteArray>(7));
         return rows;
     }
     // Several codes in one cell, one per line: only --one-row-per-code or

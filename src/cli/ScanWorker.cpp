@@ -9,10 +9,13 @@
 // so a runaway decode ends this worker, which quelmora-scan replaces, rather
 // than stalling the batch or the machine.
 
+#include "CodeWire.h"
 #include "ImageDecoders.h"
+#include "PdfPages.h"
 #include "ToolLimits.h"
 #include "WorkerProtocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -144,7 +147,8 @@ void InjectFault(WorkerProtocol::Step step, const std::string& path)
 }
 
 // Answers one request; false when the answer cannot be sent.
-bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int limitSeconds)
+bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int limitSeconds,
+            int pdfDpi)
 {
     const std::string reason = UnreadableReason(path);
     if (!reason.empty())
@@ -152,8 +156,14 @@ bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int
     if (step == WorkerProtocol::QrFirst || step == WorkerProtocol::QrFirstWithoutMicro) {
         LimitProcessorTimeFromNow(limitSeconds);
         InjectFault(step, path);
+        const bool microQr = step == WorkerProtocol::QrFirst;
         const decoders::QrFirstAnswer answer =
-            decoders::ReadQrFirst(path, step == WorkerProtocol::QrFirst);
+            IsPdfFile(path) ? decoders::ReadQrFirstPages(
+                                  [&](const decoders::PageSink& sink) {
+                                      return RenderPdfPages(path, pdfDpi, sink);
+                                  },
+                                  microQr)
+                            : decoders::ReadQrFirst(path, microQr);
         std::string reply("Q");
         WorkerProtocol::AppendInt(reply, answer.status);
         WorkerProtocol::AppendInt(reply, int32_t(answer.codes.size()));
@@ -161,9 +171,12 @@ bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int
             WorkerProtocol::AppendInt(reply, int32_t(code.size()));
             reply += code;
         }
-        WorkerProtocol::AppendInt(reply, int32_t(answer.decoder.size()));
-        reply += answer.decoder;
-        return WorkerProtocol::WriteAll(replies, WorkerProtocol::Frame(reply + answer.error));
+        for (const std::string* text : {&answer.decoder, &answer.error, &answer.leftOut}) {
+            WorkerProtocol::AppendInt(reply, int32_t(text->size()));
+            reply += *text;
+        }
+        CodeWire::AppendCodes(reply, answer.details);
+        return WorkerProtocol::WriteAll(replies, WorkerProtocol::Frame(reply));
     }
     if (step == WorkerProtocol::Both) {
         LimitProcessorTimeFromNow(limitSeconds);
@@ -191,6 +204,7 @@ bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int
 int main(int argc, char* argv[])
 {
     const int limitSeconds = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 60;
+    const int pdfDpi = argc >= 3 ? std::clamp(std::atoi(argv[2]), 10, 1200) : 300;
     // Replies go through a descriptor of their own; anything a decoder might
     // print goes nowhere instead of into the protocol.
     const int replies = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -210,7 +224,7 @@ int main(int argc, char* argv[])
              request[0] != WorkerProtocol::QrFirstWithoutMicro))
             return 65;
         const auto step = static_cast<WorkerProtocol::Step>(request[0]);
-        if (!Answer(replies, step, request.substr(1), limitSeconds))
+        if (!Answer(replies, step, request.substr(1), limitSeconds, pdfDpi))
             return 74;
         TrimHeapAfterImage();
     }

@@ -19,10 +19,12 @@
 //   'R' + status + n + text + m + error + symbols
 //                                 the reader's way (n, m: lengths of text and error,
 //                                 32 bits; then each code's data: length + bytes)
-//   'Q' + status + count + count x (n + data) + n + decoder + error
-//                                 the QR-first engine: each code's data, the
+//   'Q' + status + count + count x (n + data) + n + decoder + n + error + n + left out
+//       + codes                   the QR-first engine: each code's data, the
 //                                 decoder that read them, why the image could
-//                                 not be read (if so)
+//                                 not be read (if so), which frames or pages
+//                                 its bounds left unread, then each code's
+//                                 record (CodeWire.h)
 // Steps 'b': zbar's way, then the reader's way when zbar wrote nothing at all
 // (the window's text rules, applied by the main process, never take such an
 // output as a text; should they decline an output that is not empty, the main

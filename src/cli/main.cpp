@@ -244,6 +244,7 @@ int main(int argc, char* argv[])
         BatchSettings settings;
         settings.workers = options.jobs > 0 ? options.jobs : ProcessorCount();
         settings.imageLimitSeconds = options.imageLimitSeconds;
+        settings.pdfDpi = options.pdfDpi;
         settings.workerProgram = WorkerProgram();
         settings.windowRows = options.windowRows;
         // For the tests of worker replacement: a small share shows it.

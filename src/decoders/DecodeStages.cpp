@@ -221,6 +221,47 @@ Rect BoundsOf(const ZXing::Position& position)
     return Rect(PointF(left, top), PointF(right, bottom));
 }
 
+// The ECI a result names, from zxing's ECI-marked bytes ("\\000026...").
+int EciOf(const ZXing::Result& result)
+{
+    if (!result.hasECI())
+        return -1;
+    const ZXing::ByteArray marked = result.bytesECI();
+    const std::string text(marked.begin(), marked.end());
+    const std::size_t at = text.find('\\');
+    if (at == std::string::npos || text.size() < at + 7)
+        return -1;
+    int value = 0;
+    for (std::size_t i = at + 1; i <= at + 6; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+DecodedCode DetailOf(const ZXing::Result& result)
+{
+    DecodedCode code;
+    code.bytes.assign(result.bytes().begin(), result.bytes().end());
+    code.eci = EciOf(result);
+    const CodeTextFacts facts = TextFactsOf(code.bytes, code.eci);
+    code.textEncoding = facts.encoding;
+    code.isText = facts.isText;
+    for (int i = 0; i < 4; ++i)
+        code.corners[std::size_t(i)] = {result.position()[i].x, result.position()[i].y};
+    code.hasCorners = true;
+    code.microQr = result.format() == ZXing::BarcodeFormat::MicroQRCode;
+    code.ecLevel = result.ecLevel();
+    // zxing-cpp 1.4 names no version; its data codewords, with the level, do.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    code.version =
+        QrVersionOfDataCodewords(int(result.rawBytes().size()), code.ecLevel, code.microQr);
+#pragma GCC diagnostic pop
+    return code;
+}
+
 std::vector<FoundCode> Read(const GreyImage& grey, const Stage& stage, CodeKinds kinds)
 {
     const ZXing::ImageView view(grey.pixels.data(), grey.width, grey.height,
@@ -239,7 +280,7 @@ std::vector<FoundCode> Read(const GreyImage& grey, const Stage& stage, CodeKinds
         // An empty code says nothing; the caller would take it for no result.
         if (!result.isValid() || result.text().empty())
             continue;
-        found.push_back({result.text(), BoundsOf(result.position())});
+        found.push_back({result.text(), BoundsOf(result.position()), DetailOf(result)});
     }
     return found;
 }
@@ -258,6 +299,14 @@ DecodeOutcome DecodeQrCodes(const Bitmap& image, const StageFilter& enabled)
 {
     const GreyImage grey = ToLuminance(image);
     return DecodeQrCodes(StageSource(image, grey), enabled);
+}
+
+const GreyImage* SharedStageCopy(const StageSource& source, const std::string& attempt)
+{
+    for (const Stage& stage : Stages())
+        if (stage.shared && attempt == stage.name)
+            return &stage.shared(source);
+    return nullptr;
 }
 
 bool ShowsFinderMarks(const StageSource& source)
@@ -289,11 +338,16 @@ DecodeOutcome DecodeQrCodes(const StageSource& source, const StageFilter& enable
             stage.grid ? ReadThroughOwnGrid(variant) : Read(variant, stage, kinds);
         // Positions in the loaded image's pixels, for the reading order.
         const double scaleBack = double(grey.width) / variant.width;
-        for (FoundCode& code : codes)
+        for (FoundCode& code : codes) {
             code.bounds = Rect(
                 PointF(int(code.bounds.left() * scaleBack), int(code.bounds.top() * scaleBack)),
                 PointF(int(code.bounds.right() * scaleBack),
                        int(code.bounds.bottom() * scaleBack)));
+            for (DecodedCode::Point& corner : code.detail.corners)
+                corner = {int(std::lround(corner.x * scaleBack)),
+                          int(std::lround(corner.y * scaleBack))};
+            code.detail.attempt = stage.name;
+        }
         if (!codes.empty())
             return {std::move(codes), stage.name};
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "DecodedCode.h"
 #include "Geometry.h"
 #include "PixelImage.h"
 
@@ -12,6 +13,9 @@
 struct FoundCode {
     std::string text; // UTF-8
     Rect bounds;      // in the coordinates of the loaded image
+    // What else the decoder knows of it (bytes, corners, version, level);
+    // its text, decoder, attempt and page are set by whoever hands it on.
+    DecodedCode detail = {};
 };
 
 struct DecodeOutcome {
@@ -61,6 +65,10 @@ private:
     mutable std::map<std::string, GreyImage> m_copies;
     mutable std::map<std::string, bool> m_marks;
 };
+
+// The copy the named attempt reads, where attempts share it (made once per
+// source); null for an attempt that makes a copy of its own.
+const GreyImage* SharedStageCopy(const StageSource& source, const std::string& attempt);
 
 // Whether any copy the grid search starts from shows a finder-like mark.
 // Without one neither the grid search nor zbar can place a code, and on the

@@ -59,6 +59,12 @@ LoadedImage Unreadable()
 
 LoadedImage DecodeGif(FileBytes file, Frames frames)
 {
+    return CollectFrames(frames,
+                         [&](const FrameSink& sink) { return DecodeGifFrames(file, sink); });
+}
+
+LoadedImage DecodeGifFrames(FileBytes file, const FrameSink& sink)
+{
     Reader reader{file};
     int error = 0;
     std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&reader, ReadFromMemory, &error));
@@ -68,6 +74,7 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
         return TooLarge(gif->SWidth, gif->SHeight);
 
     LoadedImage result;
+    FrameBudget budget;
     int transparent = NO_TRANSPARENT_COLOR;
     std::vector<GifByteType> indices;
     for (;;) {
@@ -100,6 +107,8 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
         const GifImageDesc& desc = gif->Image;
         if (!SizeAccepted(desc.Width, desc.Height))
             return TooLarge(desc.Width, desc.Height);
+        if (!budget.admit(desc.Width, desc.Height, "frames", result))
+            break;
         // An LZW code stands for at most 4096 pixels and takes at least three
         // bits: fewer bytes than that left cannot hold a large frame, and
         // giflib would spend seconds on what it makes up.
@@ -124,7 +133,7 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
         if (!complete && pixels > MaxTruncatedPixels)
             return LoadFailure(ExitUnreadable,
                                "cannot decode the image: the file ends inside a large image");
-        Bitmap& bitmap = result.frames.emplace_back();
+        Bitmap bitmap;
         bitmap.width = desc.Width;
         bitmap.height = desc.Height;
         bitmap.hasAlpha = transparent != NO_TRANSPARENT_COLOR;
@@ -148,10 +157,10 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
             }
         }
         transparent = NO_TRANSPARENT_COLOR;
-        if (!complete || frames == Frames::First)
+        if (!sink(bitmap, budget.taken()) || !complete)
             break;
     }
-    if (result.frames.empty())
+    if (budget.taken() == 0)
         return Unreadable();
     result.status = ExitDecoded;
     return result;

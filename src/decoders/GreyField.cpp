@@ -55,12 +55,17 @@ double GreyField::localMean(PointF p, int radius) const
 
 int GreyField::otsuThreshold() const
 {
+    return OtsuThreshold(*m_grey);
+}
+
+int OtsuThreshold(const GreyImage& grey)
+{
     std::array<std::int64_t, 256> counts{};
-    for (std::uint8_t v : m_grey->pixels)
+    for (std::uint8_t v : grey.pixels)
         ++counts[v];
     std::array<double, 256> histogram{};
     std::copy(counts.begin(), counts.end(), histogram.begin());
-    const double total = double(width()) * height();
+    const double total = double(grey.width) * grey.height;
     double sumAll = 0;
     for (int v = 0; v < 256; ++v)
         sumAll += v * histogram[v];

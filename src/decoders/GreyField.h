@@ -37,6 +37,9 @@ private:
     std::unique_ptr<std::int64_t[]> m_integral; // (width + 1) x (height + 1)
 };
 
+// The global threshold that best splits the image's histogram in two.
+int OtsuThreshold(const GreyImage& grey);
+
 // One bit a pixel, dark = 1.
 struct BitImage {
     int width = 0;

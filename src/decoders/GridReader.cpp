@@ -451,20 +451,26 @@ SampledSymbol Transposed(const SampledSymbol& symbol)
 }
 
 std::optional<std::string> DecodeModules(const std::vector<SampledSymbol>& samples,
-                                         const std::vector<signed char>& known)
+                                         const std::vector<signed char>& known, SymbolFacts* facts)
 {
     for (const SampledSymbol& symbol : samples) {
-        if (std::optional<std::string> text = DecodeSampledSymbol(symbol))
+        if (std::optional<std::string> text = DecodeSampledSymbol(symbol, nullptr, facts))
             return text;
-        if (std::optional<std::string> text = DecodeSampledSymbol(Transposed(symbol)))
+        if (std::optional<std::string> text =
+                DecodeSampledSymbol(Transposed(symbol), nullptr, facts)) {
+            facts->transposed = true;
             return text;
+        }
         // The fixed parts sit where they do in either reading, so one evening
         // out serves both.
         const SampledSymbol even = Equalised(symbol, known);
-        if (std::optional<std::string> text = DecodeSampledSymbol(even))
+        if (std::optional<std::string> text = DecodeSampledSymbol(even, nullptr, facts))
             return text;
-        if (std::optional<std::string> text = DecodeSampledSymbol(Transposed(even)))
+        if (std::optional<std::string> text =
+                DecodeSampledSymbol(Transposed(even), nullptr, facts)) {
+            facts->transposed = true;
             return text;
+        }
     }
     return std::nullopt;
 }
@@ -482,6 +488,31 @@ std::vector<int> CandidateVersions(const FinderTriple& f)
         if (v >= 1 && v <= 40)
             versions.push_back(v);
     return versions;
+}
+
+// The symbol's outer corners through the grid it was read with, and what
+// its decoding learnt.
+DecodedCode DetailOf(const SymbolFacts& facts, const ModuleMapping& mapping, int n)
+{
+    DecodedCode code;
+    code.bytes = facts.bytes;
+    code.eci = facts.eci;
+    const CodeTextFacts text = TextFactsOf(code.bytes, code.eci);
+    code.textEncoding = text.encoding;
+    code.isText = text.isText;
+    code.version = facts.version;
+    if (facts.ecLevel)
+        code.ecLevel = std::string(1, facts.ecLevel);
+    // A mirrored symbol reads down its rows: its top-right corner is the
+    // grid's bottom-left.
+    PointF corners[] = {mapping.map(0, 0), mapping.map(n, 0), mapping.map(n, n), mapping.map(0, n)};
+    if (facts.transposed)
+        std::swap(corners[1], corners[3]);
+    for (int i = 0; i < 4; ++i)
+        code.corners[std::size_t(i)] = {int(std::lround(corners[i].x())),
+                                        int(std::lround(corners[i].y()))};
+    code.hasCorners = true;
+    return code;
 }
 
 Rect BoundsOf(const FinderTriple& f)
@@ -529,21 +560,27 @@ std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey)
         for (Attempt& attempt : attempts) {
             if (budget.exhausted())
                 return found;
+            SymbolFacts facts;
+            const ModuleMapping* read = &attempt.mapping;
             std::optional<std::string> text =
-                DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known());
+                DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known(), &facts);
+            ModuleMapping fitted = attempt.mapping;
             if (!text) {
-                ModuleMapping fitted = attempt.mapping;
                 attempt.fit.fitCorners(fitted, budget);
-                text = DecodeModules(attempt.fit.sample(fitted), attempt.fit.known());
+                text = DecodeModules(attempt.fit.sample(fitted), attempt.fit.known(), &facts);
+                read = &fitted;
             }
             // Bent from where the finders put it, the grid reads what it
             // read before the corners were fitted.
             if (!text) {
                 attempt.fit.refine(attempt.mapping, budget);
-                text = DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known());
+                text =
+                    DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known(), &facts);
+                read = &attempt.mapping;
             }
             if (text) {
-                found.push_back({*text, bounds});
+                found.push_back(
+                    {*text, bounds, DetailOf(facts, *read, DimensionOf(facts.version))});
                 break;
             }
         }

@@ -5,6 +5,9 @@
 // reader each answer for one image file, without starting either program.
 // Every call stands alone: nothing is kept from one image to the next.
 
+#include "DecodedCode.h"
+#include "PixelImage.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,8 +66,10 @@ struct QrFirstAnswer {
     std::string error;   // why the image could not be read, if so
     std::string decoder; // "zxing" (the plain read, QR or Micro QR), "reader" (the library's
                          // further passes), "zbar"; empty when nothing was found
-    std::vector<std::string> codes; // in reading order; UTF-8 text, except zbar's:
-                                    // its raw data bytes
+    std::vector<std::string> codes;   // in reading order; UTF-8 text, except zbar's:
+                                      // its raw data bytes
+    std::vector<DecodedCode> details; // the same codes with all that is known of each
+    std::string leftOut; // frames or pages the bounds left unread, for people; empty if none
 };
 // Without microQr, no attempt looks for Micro QR codes: zxing-cpp 1.4's
 // Micro QR search aborts the process on some images, which are then read
@@ -83,5 +88,17 @@ QrFirstAnswer ReadQrFirst(const std::string& path, const ReaderStageFilter& enab
 // The attempts' names in the order they run (the reader's spare ones skipped
 // unless asked for).
 std::vector<std::string> QrFirstAttemptNames();
+
+// The same engine on pages another reader renders (a PDF's): `pages` hands
+// each page to the sink it is given, and answers as LoadImageFile does.
+// Every page is read, as for a TIFF's pages.
+using PageSink = std::function<bool(Bitmap& page, int number)>;
+struct PageLoad {
+    int status = 0; // ExitDecoded when the pages could be read
+    std::string error;
+    std::string leftOut;
+};
+QrFirstAnswer ReadQrFirstPages(const std::function<PageLoad(const PageSink&)>& pages,
+                               bool microQr = true);
 
 } // namespace decoders

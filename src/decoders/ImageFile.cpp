@@ -71,6 +71,34 @@ LoadedImage ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& 
 
 } // namespace
 
+bool FrameBudget::admit(std::int64_t width, std::int64_t height, const char* what,
+                        LoadedImage& result)
+{
+    const bool tooMany = m_frames >= MaxFrames;
+    if (!tooMany && m_pixels + width * height <= MaxAllFramesPixels) {
+        m_pixels += width * height;
+        ++m_frames;
+        return true;
+    }
+    result.leftOut = std::string(what) + " " + std::to_string(m_frames + 1) +
+                     " and on left out: the " + what + " of one file together may have at most " +
+                     (tooMany ? std::to_string(MaxFrames) + " " + what
+                              : std::to_string(MaxAllFramesPixels) + " pixels");
+    return false;
+}
+
+LoadedImage CollectFrames(Frames frames, const std::function<LoadedImage(const FrameSink&)>& decode)
+{
+    std::vector<Bitmap> kept;
+    LoadedImage result = decode([&](Bitmap& frame, int) {
+        kept.push_back(std::move(frame));
+        return frames == Frames::All;
+    });
+    if (result.status == ExitDecoded)
+        result.frames = std::move(kept);
+    return result;
+}
+
 LoadedImage LoadFailure(ExitCode status, std::string error)
 {
     LoadedImage result;
@@ -141,6 +169,35 @@ LoadedImage LoadImageFile(const std::string& path, Frames frames, Orientation or
     return LoadImageBytes(bytes.data(), bytes.size(), frames, orientation);
 }
 
+bool IsPagedFormat(const std::uint8_t* data, std::size_t size)
+{
+    const FileBytes file{data, size};
+    return StartsWith(file, "II*") ||
+           (StartsWith(file, "MM") && size > 3 && data[2] == 0 && data[3] == 42);
+}
+
+LoadedImage ReadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    return ReadRegularFile(path, bytes);
+}
+
+LoadedImage LoadImageFramesOfBytes(const std::uint8_t* data, std::size_t size,
+                                   Orientation orientation, const FrameSink& sink)
+{
+    const FileBytes file{data, size};
+    // Only the formats of one picture carry an EXIF orientation.
+    if (StartsWith(file, "GIF87a") || StartsWith(file, "GIF89a"))
+        return DecodeGifFrames(file, sink);
+    if (IsPagedFormat(data, size))
+        return DecodeTiffFrames(file, sink);
+    LoadedImage one = LoadImageBytes(data, size, Frames::First, orientation);
+    if (one.status == ExitDecoded) {
+        sink(one.frames.front(), 1);
+        one.frames.clear();
+    }
+    return one;
+}
+
 LoadedImage LoadImageBytes(const std::uint8_t* data, std::size_t size, Frames frames,
                            Orientation orientation)
 {
@@ -154,8 +211,7 @@ LoadedImage LoadImageBytes(const std::uint8_t* data, std::size_t size, Frames fr
         result = DecodeGif(file, frames);
     else if (StartsWith(file, "RIFF") && StartsWith(file, "WEBP", 8))
         result = DecodeWebp(file);
-    else if (StartsWith(file, "II*") ||
-             (StartsWith(file, "MM") && size > 3 && data[2] == 0 && data[3] == 42))
+    else if (IsPagedFormat(data, size))
         result = DecodeTiff(file, frames);
     else if (StartsWith(file, "BM"))
         result = DecodeBmp(file);

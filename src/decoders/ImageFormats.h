@@ -17,8 +17,14 @@ struct FileBytes {
 LoadedImage DecodePng(FileBytes file);
 LoadedImage DecodeJpeg(FileBytes file);
 LoadedImage DecodeGif(FileBytes file, Frames frames);
+LoadedImage DecodeGifFrames(FileBytes file, const FrameSink& sink);
 LoadedImage DecodeWebp(FileBytes file);
 LoadedImage DecodeTiff(FileBytes file, Frames frames);
+LoadedImage DecodeTiffFrames(FileBytes file, const FrameSink& sink);
+// Every frame `decode` hands out kept in the answer (the first alone with
+// Frames::First).
+LoadedImage CollectFrames(Frames frames,
+                          const std::function<LoadedImage(const FrameSink&)>& decode);
 LoadedImage DecodeBmp(FileBytes file);
 // The portable any-maps (PBM, PGM, PPM), plain and raw.
 LoadedImage DecodePnm(FileBytes file);

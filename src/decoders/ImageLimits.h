@@ -11,6 +11,11 @@ constexpr std::int64_t MaxImagePixels = 60'000'000;
 constexpr int MaxImageSide = 30'000;
 // Image files larger than this are refused before they are read.
 constexpr std::int64_t MaxImageFileBytes = 512LL * 1024 * 1024;
+// The frames of an animation or the pages of a document together: past
+// either bound the rest are left out (and said so), so a file of a few
+// megabytes cannot ask for a thousand images' worth of decoding.
+constexpr std::int64_t MaxAllFramesPixels = MaxImagePixels;
+constexpr int MaxFrames = 1000;
 // The most memory a format library may ask for in one piece while decoding.
 constexpr std::int64_t MaxDecoderAllocation = 512LL * 1024 * 1024;
 

@@ -39,3 +39,15 @@ struct GreyImage {
     std::uint8_t* row(int y) { return pixels.data() + std::size_t(y) * width; }
     std::uint8_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
 };
+
+// A grey image as a one-channel bitmap, for code that starts from a loaded
+// image.
+inline Bitmap AsBitmap(const GreyImage& grey)
+{
+    Bitmap bitmap;
+    bitmap.width = grey.width;
+    bitmap.height = grey.height;
+    bitmap.channels = 1;
+    bitmap.pixels = grey.pixels;
+    return bitmap;
+}

@@ -156,8 +156,9 @@ int EciValue(BitReader& bits)
 } // namespace
 
 std::optional<std::string> DecodeDataSegments(const std::vector<std::uint8_t>& codewords,
-                                              int version)
+                                              int version, std::string* bytes, int* eci)
 {
+    int firstEci = -1;
     BitReader bits(codewords);
     ZXing::Content content;
     bool gs1 = false;
@@ -183,6 +184,8 @@ std::optional<std::string> DecodeDataSegments(const std::vector<std::uint8_t>& c
             if (eci < 0)
                 return std::nullopt;
             content.switchEncoding(ZXing::ECI(eci));
+            if (firstEci < 0)
+                firstEci = eci;
             break;
         }
         case 0xD: { // GB 2312, subset 1 only
@@ -211,5 +214,9 @@ std::optional<std::string> DecodeDataSegments(const std::vector<std::uint8_t>& c
             return std::nullopt;
         }
     }
+    if (bytes)
+        bytes->assign(content.bytes.begin(), content.bytes.end());
+    if (eci)
+        *eci = firstEci;
     return content.utf8();
 }

@@ -5,7 +5,9 @@
 #include "DecodeStages.h"
 #include "ImageFile.h"
 #include "ImageVariants.h"
+#include "LightCodes.h"
 #include "ReadingOrder.h"
+#include "RemainingCodes.h"
 #include "ZbarQrCodes.h"
 
 #include <chrono>
@@ -30,6 +32,7 @@ std::vector<std::string> Attempts()
 {
     std::vector<std::string> names = DecodeStageNames();
     names.insert(names.begin() + 1, MicroQrRead);
+    names.emplace_back(NegatedAttempt);
     names.emplace_back(ZbarAttempt);
     return names;
 }
@@ -55,6 +58,17 @@ std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& 
             if (!enabled(name, false) || !ShowsFinderMarks(source))
                 continue;
             found = ZbarQrCodes(grey);
+        } else if (name == NegatedAttempt) {
+            if (!enabled(name, false))
+                continue;
+            found = DecodeLightCodes(source, enabled,
+                                     microQr ? CodeKinds::QrAndMicroQr : CodeKinds::QrOnly);
+            // Its own further codes are read already, on the negated image.
+            if (!found.empty()) {
+                codes.insert(codes.end(), found.begin(), found.end());
+                return name;
+            }
+            continue;
         } else if (name == MicroQrRead) {
             if (!microQr || !enabled(name, false))
                 continue;
@@ -74,12 +88,59 @@ std::string DecodeFrame(const Bitmap& frame, const decoders::ReaderStageFilter& 
                         .codes;
         }
         if (!found.empty()) {
+            // The rest of the image through the reader's attempts alike,
+            // whichever attempt read the first code.
+            found = WithRemainingCodes(
+                source, std::move(found),
+                [&](const std::string& stage, bool spare) { return enabled(stage, spare); });
             codes.insert(codes.end(), found.begin(), found.end());
             return name;
         }
     }
     return std::string();
 }
+// Reads one frame or page and adds its codes, in reading order, to the answer.
+std::string DecodeInto(decoders::QrFirstAnswer& answer, const Bitmap& frame, int page,
+                       const decoders::ReaderStageFilter& enabled, bool microQr)
+{
+    std::vector<FoundCode> codes;
+    const std::string attempt = DecodeFrame(frame, enabled, microQr, codes);
+    if (attempt.empty())
+        return attempt;
+    const std::string decoder = DecoderOf(attempt);
+    if (answer.decoder.empty())
+        answer.decoder = decoder;
+    SortInReadingOrder(codes);
+    for (FoundCode& code : codes) {
+        DecodedCode detail = std::move(code.detail);
+        // zbar's text is read from its bytes as the rows read them.
+        if (attempt != ZbarAttempt)
+            detail.text = code.text;
+        detail.decoder = decoder;
+        // The Micro QR read is the plain read, for Micro QR codes.
+        if (attempt == ZbarAttempt || attempt == MicroQrRead || detail.attempt.empty())
+            detail.attempt = attempt;
+        detail.page = page;
+        answer.codes.push_back(std::move(code.text));
+        answer.details.push_back(std::move(detail));
+    }
+    return attempt;
+}
+
+decoders::QrFirstAnswer Finished(decoders::QrFirstAnswer& answer, int status,
+                                 const std::string& error, const std::string& leftOut)
+{
+    answer.leftOut = leftOut;
+    // A file whose later frames break still gives the codes of the first ones.
+    if (status != ExitDecoded && answer.codes.empty()) {
+        answer.status = status;
+        answer.error = error;
+        return std::move(answer);
+    }
+    answer.status = answer.codes.empty() ? ExitNothingFound : ExitDecoded;
+    return std::move(answer);
+}
+
 } // namespace
 
 namespace decoders
@@ -95,39 +156,41 @@ QrFirstAnswer ReadQrFirst(const std::string& path, const ReaderStageFilter& enab
                           QrFirstReport* report, bool microQr)
 {
     auto start = std::chrono::steady_clock::now();
+    double decodeMs = 0;
     QrFirstAnswer answer;
-    // Every frame and page, as zbar's way reads them; turned as shown, as
-    // the reader's way reads them.
-    const LoadedImage loaded = LoadImageFile(path, Frames::All, Orientation::AsShown);
-    if (loaded.status != ExitDecoded) {
-        answer.status = loaded.status;
-        answer.error = loaded.error;
-        return answer;
-    }
-    if (report)
-        report->loadMs = MillisecondsSince(start);
-
-    start = std::chrono::steady_clock::now();
-    std::vector<FoundCode> all;
-    for (const Bitmap& frame : loaded.frames) {
-        std::vector<FoundCode> codes;
-        const std::string attempt = DecodeFrame(frame, enabled, microQr, codes);
-        if (attempt.empty())
-            continue;
-        if (answer.decoder.empty()) {
-            answer.decoder = DecoderOf(attempt);
-            if (report)
+    std::vector<std::uint8_t> bytes;
+    const LoadedImage read = ReadImageFile(path, bytes);
+    if (read.status != ExitDecoded)
+        return Finished(answer, read.status, read.error, {});
+    // Frames one at a time, turned as shown (the reader's way): each page of
+    // a document is read, an animation only up to the first frame that
+    // holds a code, since its frames mostly show the same one.
+    const bool paged = IsPagedFormat(bytes.data(), bytes.size());
+    const LoadedImage loaded = LoadImageFramesOfBytes(
+        bytes.data(), bytes.size(), Orientation::AsShown, [&](Bitmap& frame, int page) {
+            if (page == 1 && report)
+                report->loadMs = MillisecondsSince(start);
+            const auto decodeStart = std::chrono::steady_clock::now();
+            const std::string attempt = DecodeInto(answer, frame, page, enabled, microQr);
+            if (report && report->attempt.empty())
                 report->attempt = attempt;
-        }
-        SortInReadingOrder(codes);
-        all.insert(all.end(), codes.begin(), codes.end());
-    }
+            decodeMs += MillisecondsSince(decodeStart);
+            return paged || answer.codes.empty();
+        });
     if (report)
-        report->decodeMs = MillisecondsSince(start);
-    for (FoundCode& code : all)
-        answer.codes.push_back(std::move(code.text));
-    answer.status = answer.codes.empty() ? ExitNothingFound : ExitDecoded;
-    return answer;
+        report->decodeMs = decodeMs;
+    return Finished(answer, loaded.status, loaded.error, loaded.leftOut);
+}
+
+QrFirstAnswer ReadQrFirstPages(const std::function<PageLoad(const PageSink&)>& pages, bool microQr)
+{
+    QrFirstAnswer answer;
+    const ReaderStageFilter enabled = [](const std::string&, bool spare) { return !spare; };
+    const PageLoad loaded = pages([&](Bitmap& page, int number) {
+        DecodeInto(answer, page, number, enabled, microQr);
+        return true;
+    });
+    return Finished(answer, loaded.status, loaded.error, loaded.leftOut);
 }
 
 std::vector<std::string> QrFirstAttemptNames()

@@ -44,9 +44,9 @@ int Bch(int data, int bits, int generator, int generatorDegree)
     return (data << generatorDegree) | value;
 }
 
-int FormatWord(EcLevel level, int mask)
+int FormatWord(EcLevel level, int mask, int xorMask)
 {
-    return Bch(LevelBits[int(level)] << 3 | mask, 5, 0x537, 10) ^ 0x5412;
+    return Bch(LevelBits[int(level)] << 3 | mask, 5, 0x537, 10) ^ xorMask;
 }
 
 int Distance(int a, int b)
@@ -103,7 +103,7 @@ std::vector<int> AlignmentPositions(int version)
     return positions;
 }
 
-std::optional<FormatInfo> ReadFormatInfo(const std::vector<bool>& dark, int n)
+std::optional<FormatInfo> ReadFormatInfo(const std::vector<bool>& dark, int n, int xorMask)
 {
     auto bit = [&](int x, int y) { return int(dark[std::size_t(y) * n + x]); };
     // Bit i of the word, most significant first as the encoder writes it.
@@ -121,7 +121,7 @@ std::optional<FormatInfo> ReadFormatInfo(const std::vector<bool>& dark, int n)
     std::optional<FormatInfo> best;
     for (EcLevel level : {EcLevel::L, EcLevel::M, EcLevel::Q, EcLevel::H})
         for (int mask = 0; mask < 8; ++mask) {
-            const int word = FormatWord(level, mask);
+            const int word = FormatWord(level, mask, xorMask);
             const int distance = std::min(Distance(word, first), Distance(word, second));
             if (!best || distance < best->distance)
                 best = FormatInfo{level, mask, distance};
@@ -224,6 +224,15 @@ std::vector<std::vector<int>> BlockIndices(const BlockLayout& layout)
         longest = std::max(longest, count);
     std::vector<std::vector<int>> indices(blocks);
     int next = 0;
+    if (!layout.interleaved) {
+        for (int b = 0; b < blocks; ++b)
+            for (int i = 0; i < layout.dataCounts[b]; ++i)
+                indices[b].push_back(next++);
+        for (int b = 0; b < blocks; ++b)
+            for (int i = 0; i < layout.ecCount; ++i)
+                indices[b].push_back(next++);
+        return indices;
+    }
     // Data codewords go round the blocks, short blocks sitting out the last
     // round; then the check codewords the same way.
     for (int i = 0; i < longest; ++i)

@@ -19,9 +19,13 @@ struct FormatInfo {
     int distance; // bits that disagreed with the nearest valid format word
 };
 
+// The XOR mask on the format word of today's (Model 2) codes.
+constexpr int Model2FormatMask = 0x5412;
+
 // The format word nearest either of the symbol's two copies, given the dark
 // modules of an n x n symbol; none beyond 3 differing bits.
-std::optional<FormatInfo> ReadFormatInfo(const std::vector<bool>& dark, int n);
+std::optional<FormatInfo> ReadFormatInfo(const std::vector<bool>& dark, int n,
+                                         int xorMask = Model2FormatMask);
 // The version word (versions 7 and up) nearest either copy; none beyond 3 bits.
 std::optional<int> ReadVersionInfo(const std::vector<bool>& dark, int n);
 
@@ -35,6 +39,9 @@ struct BlockLayout {
     int ecCount = 0;             // check codewords per block
     std::vector<int> dataCounts; // data codewords of each block
     int totalCodewords = 0;      // all blocks together
+    // Model 2 deals codewords round the blocks; Model 1 writes each block's
+    // data codewords in one run, then each block's check codewords.
+    bool interleaved = true;
 };
 BlockLayout BlocksOf(int version, EcLevel level);
 

@@ -3,7 +3,10 @@
 
 #include "DecodeStages.h"
 #include "ImageFile.h"
+#include "ImageVariants.h"
+#include "LightCodes.h"
 #include "ReadingOrder.h"
+#include "RemainingCodes.h"
 
 #include <chrono>
 
@@ -38,12 +41,22 @@ ReaderAnswer ReadWithReader(const std::string& path, const ReaderStageFilter& en
         report->loadMs = MillisecondsSince(start);
 
     start = std::chrono::steady_clock::now();
-    const DecodeOutcome outcome = DecodeQrCodes(loaded.frames.front(), enabled);
+    const Bitmap& frame = loaded.frames.front();
+    const GreyImage grey = ToLuminance(frame);
+    const StageSource source(frame, grey);
+    DecodeOutcome outcome = DecodeQrCodes(source, enabled);
+    std::vector<FoundCode> codes = outcome.codes;
+    if (!codes.empty()) {
+        codes = WithRemainingCodes(source, std::move(codes), enabled);
+    } else if (enabled(NegatedAttempt, false)) {
+        codes = DecodeLightCodes(source, enabled);
+        if (!codes.empty())
+            outcome.stage = NegatedAttempt;
+    }
     if (report) {
         report->decodeMs = MillisecondsSince(start);
         report->stage = outcome.stage;
     }
-    std::vector<FoundCode> codes = outcome.codes;
     SortInReadingOrder(codes);
     // Joined as JoinInReadingOrder joins them; the codes also kept apart,
     // since a code's own data may hold CR LF.
@@ -62,7 +75,9 @@ ReaderAnswer ReadWithReader(const std::string& path, const ReaderStageFilter& en
 
 std::vector<std::string> ReaderStageNames()
 {
-    return DecodeStageNames();
+    std::vector<std::string> names = DecodeStageNames();
+    names.emplace_back(NegatedAttempt);
+    return names;
 }
 
 } // namespace decoders

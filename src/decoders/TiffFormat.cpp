@@ -195,6 +195,12 @@ bool ReadRgba(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::uint32
 
 LoadedImage DecodeTiff(FileBytes file, Frames frames)
 {
+    return CollectFrames(frames,
+                         [&](const FrameSink& sink) { return DecodeTiffFrames(file, sink); });
+}
+
+LoadedImage DecodeTiffFrames(FileBytes file, const FrameSink& sink)
+{
     const TiffLibrary& lib = Tiff();
     if (!lib.loaded)
         return LoadFailure(ExitUnreadable, "cannot decode the image: libtiff is missing");
@@ -211,6 +217,7 @@ LoadedImage DecodeTiff(FileBytes file, Frames frames)
         return Unreadable();
 
     LoadedImage result;
+    FrameBudget budget;
     do {
         std::uint32_t width = 0, height = 0;
         lib.getField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
@@ -220,7 +227,9 @@ LoadedImage DecodeTiff(FileBytes file, Frames frames)
         char message[1024] = "";
         if (!PlausibleSamples(tiff.get()) || !lib.rgbaImageOk(tiff.get(), message))
             break;
-        Bitmap& bitmap = result.frames.emplace_back();
+        if (!budget.admit(width, height, "pages", result))
+            break;
+        Bitmap bitmap;
         bitmap.width = int(width);
         bitmap.height = int(height);
         std::uint16_t extra = 0;
@@ -234,14 +243,16 @@ LoadedImage DecodeTiff(FileBytes file, Frames frames)
                       reinterpret_cast<std::uint32_t*>(bitmap.pixels.data()))) {
             // Keep what was read, as for the other formats, unless the made-up
             // rest is large.
-            if (std::int64_t(width) * height > MaxTruncatedPixels)
-                result.frames.pop_back();
+            if (std::int64_t(width) * height <= MaxTruncatedPixels)
+                sink(bitmap, budget.taken());
+            else if (budget.taken() == 1)
+                return Unreadable();
             break;
         }
-        if (frames == Frames::First)
+        if (!sink(bitmap, budget.taken()))
             break;
     } while (lib.readDirectory(tiff.get()));
-    if (result.frames.empty())
+    if (budget.taken() == 0)
         return Unreadable();
     result.status = ExitDecoded;
     return result;

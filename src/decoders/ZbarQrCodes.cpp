@@ -58,7 +58,19 @@ std::vector<FoundCode> ZbarQrCodes(const GreyImage& grey)
         // An empty code says nothing, as with the other attempts.
         if (length == 0)
             continue;
-        codes.push_back({std::string(zbar_symbol_get_data(symbol), length), BoundsOf(symbol)});
+        FoundCode& code = codes.emplace_back(
+            FoundCode{std::string(zbar_symbol_get_data(symbol), length), BoundsOf(symbol)});
+        code.detail.bytes = code.text;
+        ReadAsToolText(code.detail);
+        // zbar names no version or level: they stay unknown.
+        if (zbar_symbol_get_loc_size(symbol) == 4) {
+            // zbar goes round the symbol from its top-left corner the other way.
+            static const unsigned order[] = {0, 3, 2, 1};
+            for (std::size_t i = 0; i < 4; ++i)
+                code.detail.corners[i] = {zbar_symbol_get_loc_x(symbol, order[i]),
+                                          zbar_symbol_get_loc_y(symbol, order[i])};
+            code.detail.hasCorners = true;
+        }
     }
     return codes;
 }

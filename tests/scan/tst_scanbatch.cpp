@@ -2,6 +2,7 @@
 // quelmora-scan's batch engine as scripts use it: real decoders, real images
 // made here with qrencode and ImageMagick, real files, FIFOs and terminals.
 
+#include "Fixtures.h"
 #include "ScanImages.h"
 #include "ScanOutcome.h"
 #include "TestEnvironment.h"
@@ -125,6 +126,13 @@ private slots:
         makeCode(image("parts/right.png"), "right code");
         runTool("convert",
                 {image("parts/left.png"), image("parts/right.png"), "+append", image("two.png")});
+        // Made by the fixture script: a Model 1 symbol, a light code on blue,
+        // a page of three codes that no one attempt reads all of, and a code
+        // drawn inside another.
+        for (const char* name :
+             {"model1.png", "light-on-blue.png", "several-codes.png", "code-in-code.png"})
+            QVERIFY(QFile::copy(FixturePath(QString::fromLatin1(name)),
+                                image(QString::fromLatin1(name))));
         QImage blank(120, 120, QImage::Format_RGB32);
         blank.fill(Qt::white);
         QVERIFY(blank.save(image("blank.png")));
@@ -145,10 +153,11 @@ private slots:
     // every kind of image; and each decoder really read its images.
     void sameRowsAsPerImageTools()
     {
-        const QStringList images = {"zbar.png",  "reader.png", "missing.png",     "text.png",
-                                    "tabs.png",  "crlf.png",   "micro.png",       "two.png",
-                                    "blank.png", "a/same.png", "tabs-reader.png", "b/same.png",
-                                    "a"};
+        const QStringList images = {
+            "zbar.png",   "reader.png",        "missing.png",       "text.png",
+            "tabs.png",   "crlf.png",          "micro.png",         "two.png",
+            "model1.png", "light-on-blue.png", "several-codes.png", "blank.png",
+            "a/same.png", "tabs-reader.png",   "b/same.png",        "a"};
         const Outcome engine = scan(QStringList{"--window-rows", "-j", "3"} + images);
         const Outcome tools = scan(QStringList{"--per-image-tools"} + images);
         QCOMPARE(engine.out, tools.out);
@@ -201,6 +210,26 @@ private slots:
         QTest::newRow("two codes, left to right")
             << "two.png" << QByteArray("zxing") << QByteArray(R"(["left code","right code"])")
             << QByteArray(R"(two.png	left code \| right code	)") + "\r\n";
+        // The first attempt reads two of them; the third, blurred, is read
+        // on a crop where the evidence shows it.
+        QTest::newRow("three codes, one read by a later attempt")
+            << "several-codes.png" << QByteArray("zxing")
+            << QByteArray(R"(["Quelmora fixture: first of three",)"
+                          R"("Quelmora fixture: the small soft one",)"
+                          R"("Quelmora fixture: the blurred one below"])")
+            << QByteArray("several-codes.png\tQuelmora fixture: first of three \\| Quelmora "
+                          "fixture: the small soft one \\| Quelmora fixture: the blurred one "
+                          "below\t\r\n");
+        QTest::newRow("a code inside another")
+            << "code-in-code.png" << QByteArray("zxing") << QByteArray(R"(["Quelmora inner"])")
+            << QByteArray("code-in-code.png\tQuelmora inner\t\r\n");
+        QTest::newRow("QR Model 1") << "model1.png" << QByteArray("reader")
+                                    << QByteArray(R"(["Quelmora fixture: Model 1"])")
+                                    << QByteArray("model1.png\tQuelmora fixture: Model 1\t\r\n");
+        QTest::newRow("light code on blue")
+            << "light-on-blue.png" << QByteArray("reader")
+            << QByteArray(R"(["Quelmora fixture: light on blue"])")
+            << QByteArray("light-on-blue.png\tQuelmora fixture: light on blue\t\r\n");
     }
     void qrFirstExactData()
     {
@@ -275,10 +304,11 @@ private slots:
                    "{\"path\":\"./a/../text.png\",\"status\":\"unreadable\",\"decoder\":null,"
                    "\"text\":\"" +
                    Hint +
-                   "\",\"symbols\":[],\"size\":S,\"mtime_ns\":T,\"error\":\"not an image in a "
+                   "\",\"symbols\":[],\"codes\":[],\"size\":S,\"mtime_ns\":T,\"error\":\"not an "
+                   "image in a "
                    "known format\"}\n"
                    "{\"path\":\"gone.png\",\"status\":\"missing\",\"decoder\":null,"
-                   "\"text\":\"File Not Found.\",\"symbols\":[]}\n");
+                   "\"text\":\"File Not Found.\",\"symbols\":[],\"codes\":[]}\n");
         QTest::newRow("csv") << "csv"
                              << QByteArray("path,status,decoder,text,data\r\n"
                                            "tabs.png,decoded,zbar,\"tab here line two\nend \","

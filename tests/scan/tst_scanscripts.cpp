@@ -327,8 +327,11 @@ private slots:
                    "two.png\tdecoded\tzxing\tleft\\\\ncode \\\\| right\tleft\\ncode\\nright\n");
         QTest::newRow("a row per code")
             << QStringList{"--format", "csv", "--one-row-per-code"}
-            << QByteArray("two.png,decoded,zxing,left\\ncode \\| right,\"left\ncode\"\r\n"
-                          "two.png,decoded,zxing,left\\ncode \\| right,right\r\n");
+            // with each code's page, version, level, character set, bytes and corners
+            << QByteArray("two.png,decoded,zxing,left\\ncode \\| right,\"left\ncode\",1,1,L,"
+                          "ISO-8859-1,bGVmdApjb2Rl,\"16,16 100,16 100,100 16,100\"\r\n"
+                          "two.png,decoded,zxing,left\\ncode \\| right,right,1,1,L,ISO-8859-1,"
+                          "cmlnaHQ=,\"132,16 216,16 216,100 132,100\"\r\n");
     }
     void severalCodes()
     {

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "CodeWire.h"
+
+#include <cstdint>
+
+namespace
+{
+// A record's strings never come near this; a length past it is a broken pipe.
+constexpr std::uint32_t MostBytes = 64u << 20;
+// More codes than a page can hold pixels for.
+constexpr std::uint32_t MostCodes = 1u << 20;
+
+void AppendInt(std::string& bytes, std::int32_t value)
+{
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+void AppendString(std::string& bytes, const std::string& value)
+{
+    AppendInt(bytes, std::int32_t(value.size()));
+    bytes += value;
+}
+
+class Reader
+{
+public:
+    Reader(const std::string& bytes, std::size_t& at) : m_bytes(bytes), m_at(at) {}
+    bool take(std::uint32_t& value)
+    {
+        if (m_at > m_bytes.size() || m_bytes.size() - m_at < 4)
+            return false;
+        value = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            value |= std::uint32_t(static_cast<unsigned char>(m_bytes[m_at + k])) << (8 * k);
+        m_at += 4;
+        return true;
+    }
+    bool take(int& value)
+    {
+        std::uint32_t raw = 0;
+        if (!take(raw))
+            return false;
+        value = static_cast<std::int32_t>(raw);
+        return true;
+    }
+    bool take(bool& value)
+    {
+        std::uint32_t raw = 0;
+        if (!take(raw) || raw > 1)
+            return false;
+        value = raw == 1;
+        return true;
+    }
+    bool take(std::string& value)
+    {
+        std::uint32_t length = 0;
+        if (!take(length) || length > MostBytes || m_bytes.size() - m_at < length)
+            return false;
+        value.assign(m_bytes, m_at, length);
+        m_at += length;
+        return true;
+    }
+
+private:
+    const std::string& m_bytes;
+    std::size_t& m_at;
+};
+} // namespace
+
+namespace CodeWire
+{
+void AppendCodes(std::string& bytes, const std::vector<DecodedCode>& codes)
+{
+    AppendInt(bytes, std::int32_t(codes.size()));
+    for (const DecodedCode& code : codes) {
+        AppendString(bytes, code.bytes);
+        AppendString(bytes, code.text);
+        AppendInt(bytes, code.isText);
+        AppendString(bytes, code.textEncoding);
+        AppendInt(bytes, code.eci);
+        AppendInt(bytes, code.hasCorners);
+        for (const DecodedCode::Point& corner : code.corners) {
+            AppendInt(bytes, corner.x);
+            AppendInt(bytes, corner.y);
+        }
+        AppendInt(bytes, code.microQr);
+        AppendInt(bytes, code.version);
+        AppendString(bytes, code.ecLevel);
+        AppendString(bytes, code.decoder);
+        AppendString(bytes, code.attempt);
+        AppendInt(bytes, code.page);
+    }
+}
+
+bool TakeCodes(const std::string& bytes, std::size_t& at, std::vector<DecodedCode>& codes)
+{
+    Reader in(bytes, at);
+    std::uint32_t count = 0;
+    if (!in.take(count) || count > MostCodes)
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        DecodedCode code;
+        bool whole = in.take(code.bytes) && in.take(code.text) && in.take(code.isText) &&
+                     in.take(code.textEncoding) && in.take(code.eci) && in.take(code.hasCorners);
+        for (DecodedCode::Point& corner : code.corners)
+            whole = whole && in.take(corner.x) && in.take(corner.y);
+        whole = whole && in.take(code.microQr) && in.take(code.version) && in.take(code.ecLevel) &&
+                in.take(code.decoder) && in.take(code.attempt) && in.take(code.page);
+        if (!whole || code.version < 0 || code.version > 40 || code.page < 1)
+            return false;
+        codes.push_back(std::move(code));
+    }
+    return true;
+}
+} // namespace CodeWire
