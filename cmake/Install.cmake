@@ -24,7 +24,8 @@ install(CODE "
   set(QUELMORA_RECORD_DIR \"${QUELMORA_RECORD_DIR}\")
   set(QUELMORA_INSTALL_FOLDERS
     \"${QUELMORA_INSTALL_PROGRAM_DIR}/Samples\" bin share/applications share/metainfo
-    share/man/man1 share/icons/hicolor/scalable/apps)
+    share/man/man1 share/icons/hicolor/scalable/apps share/bash-completion/completions
+    share/zsh/vendor-completions share/fish/vendor_completions.d)
   if(QUELMORA_INSTALL_RECORD)
     list(APPEND QUELMORA_INSTALL_FOLDERS \"${QUELMORA_RECORD_DIR}\")
   endif()
@@ -77,6 +78,15 @@ foreach(page quelmora quelmora-scan)
 endforeach()
 add_custom_target(quelmora_man_pages ALL DEPENDS ${man_pages})
 install(FILES ${man_pages} DESTINATION share/man/man1)
+
+# Shell completions of quelmora-scan, where bash-completion, zsh (Debian's
+# vendor folder; add PREFIX/share/zsh/vendor-completions to fpath for a
+# ~/.local install) and fish look for them.
+set(completions "${PROJECT_SOURCE_DIR}/packaging/completions")
+install(FILES "${completions}/quelmora-scan.bash" RENAME quelmora-scan
+  DESTINATION share/bash-completion/completions)
+install(FILES "${completions}/_quelmora-scan" DESTINATION share/zsh/vendor-completions)
+install(FILES "${completions}/quelmora-scan.fish" DESTINATION share/fish/vendor_completions.d)
 
 # The AppStream description of the program, for software centres.
 configure_file("${PROJECT_SOURCE_DIR}/packaging/quelmora.metainfo.xml"

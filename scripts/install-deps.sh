@@ -20,6 +20,7 @@ PACKAGES="
   dbus-daemon dbus-x11 at-spi2-core python3-gi gir1.2-atspi-2.0
   desktop-file-utils appstream dpkg-dev file openbox
   parallel
+  slurm-wlm munge openssh-server openssh-client
 "
 # Skip the network when everything is installed already.
 missing=

@@ -5,15 +5,56 @@
 
 namespace
 {
-bool takesValue(const QByteArray& name)
+// Every option, once: its long name, its letter (0: none) and whether it
+// takes a value. Letters may be bundled as getopt bundles them ("-qj2",
+// "-q0o FILE"); a long option's value follows '=' or comes as the next
+// argument.
+struct OptionSpec {
+    const char* name;
+    char letter;
+    bool takesValue;
+};
+const OptionSpec kOptions[] = {
+    {"--help", 'h', false},
+    {"--version", 'V', false},
+    {"--quiet", 'q', false},
+    {"--progress", 0, false},
+    {"--stats", 0, false},
+    {"--null", '0', false},
+    {"--files-from", 0, true},
+    {"--ext", 0, true},
+    {"--exclude", 'E', true},
+    {"--no-hidden", 0, false},
+    {"--max-depth", 0, true},
+    {"--follow", 0, false},
+    {"--output", 'o', true},
+    {"--format", 0, true},
+    {"--one-row-per-code", 0, false},
+    {"--csv-for-spreadsheets", 0, false},
+    {"--no-code-ok", 0, false},
+    {"--jobs", 'j', true},
+    {"--image-limit", 0, true},
+    {"--pdf-dpi", 0, true},
+    {"--per-image-tools", 0, false},
+    {"--window-rows", 0, false},
+    {"--shard", 0, true},
+    {"--resume", 0, true},
+};
+
+const OptionSpec* optionNamed(const QByteArray& name)
 {
-    static const char* const names[] = {"--output",    "--format", "--ext",    "--files-from",
-                                        "--jobs",      "-o",       "-j",       "--image-limit",
-                                        "--max-depth", "--shard",  "--resume", "--pdf-dpi"};
-    for (const char* n : names)
-        if (name == n)
-            return true;
-    return false;
+    for (const OptionSpec& option : kOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
+const OptionSpec* optionWithLetter(char letter)
+{
+    for (const OptionSpec& option : kOptions)
+        if (option.letter != 0 && option.letter == letter)
+            return &option;
+    return nullptr;
 }
 
 // "png", ".png", "*.png" and lists of them, "png,jpg"; "*" stands for every file.
@@ -40,28 +81,6 @@ bool addExtensions(const QByteArray& value, QStringList& extensions, bool& every
             extensions << ext;
     }
     return true;
-}
-
-bool isFlag(const QByteArray& name)
-{
-    static const char* const names[] = {"-h",
-                                        "--help",
-                                        "--version",
-                                        "-q",
-                                        "--quiet",
-                                        "--progress",
-                                        "-0",
-                                        "--null",
-                                        "--per-image-tools",
-                                        "--window-rows",
-                                        "--no-hidden",
-                                        "--follow",
-                                        "--one-row-per-code",
-                                        "--csv-for-spreadsheets"};
-    for (const char* n : names)
-        if (name == n)
-            return true;
-    return false;
 }
 
 // "K/N", 1 <= K <= N.
@@ -109,146 +128,161 @@ CommandLineVerdict ParseCommandLine(int argc, char* argv[], ScanOptions& options
             optionsEnded = true;
             continue;
         }
-        // Split "--name=value" and "-oFILE" / "-j4".
-        QByteArray name = arg;
-        QByteArray value;
-        bool hasValue = false;
+        // The options of this argument with their values: "--name=value",
+        // "--name value", or letters "-qj2", "-o FILE", "-oFILE".
+        struct Given {
+            const OptionSpec* option;
+            QByteArray value;
+        };
+        QList<Given> given;
+        const auto valueFromNext = [&](const OptionSpec* option, const QString& spelled) {
+            if (i + 1 >= argc) {
+                error = QStringLiteral("%1 needs a value.").arg(spelled);
+                return false;
+            }
+            given << Given{option, QByteArray(argv[++i])};
+            return true;
+        };
         if (arg.startsWith("--")) {
             const int eq = arg.indexOf('=');
-            if (eq > 0) {
-                name = arg.left(eq);
-                value = arg.mid(eq + 1);
-                hasValue = true;
+            const QByteArray spelled = eq > 0 ? arg.left(eq) : arg;
+            const OptionSpec* option = optionNamed(spelled);
+            if (!option) {
+                error = QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(spelled));
+                return CommandLineVerdict::UsageError;
             }
-        } else if (arg.size() > 2) {
-            const QByteArray first = arg.left(2);
-            if (takesValue(first)) {
-                name = first;
-                value = arg.mid(2);
-                hasValue = true;
-            } else {
-                // Grouped flags: "-q0".
-                for (int k = 1; k < arg.size(); ++k) {
-                    const char c = arg.at(k);
-                    if (c == 'q')
-                        options.quiet = true;
-                    else if (c == '0')
-                        options.nulSeparated = true;
-                    else if (c == 'h')
-                        return CommandLineVerdict::Help;
-                    else {
-                        error = QStringLiteral("unknown option -%1").arg(QLatin1Char(c));
-                        return CommandLineVerdict::UsageError;
-                    }
+            if (eq > 0 && !option->takesValue) {
+                error = QStringLiteral("%1 takes no value.").arg(QString::fromLocal8Bit(spelled));
+                return CommandLineVerdict::UsageError;
+            }
+            if (eq > 0)
+                given << Given{option, arg.mid(eq + 1)};
+            else if (!option->takesValue)
+                given << Given{option, QByteArray()};
+            else if (!valueFromNext(option, QString::fromLocal8Bit(spelled)))
+                return CommandLineVerdict::UsageError;
+        } else {
+            for (int k = 1; k < arg.size(); ++k) {
+                const OptionSpec* option = optionWithLetter(arg.at(k));
+                const QString spelled = QStringLiteral("-%1").arg(QLatin1Char(arg.at(k)));
+                if (!option) {
+                    error = QStringLiteral("unknown option %1").arg(spelled);
+                    return CommandLineVerdict::UsageError;
                 }
-                continue;
+                if (!option->takesValue) {
+                    given << Given{option, QByteArray()};
+                } else if (k + 1 < arg.size()) {
+                    given << Given{option, arg.mid(k + 1)}; // the rest is its value
+                    break;
+                } else if (!valueFromNext(option, spelled)) {
+                    return CommandLineVerdict::UsageError;
+                }
             }
         }
-        if (!takesValue(name) && !isFlag(name)) {
-            error = QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(name));
-            return CommandLineVerdict::UsageError;
-        }
-        if (takesValue(name) && !hasValue) {
-            if (i + 1 >= argc) {
-                error = QStringLiteral("%1 needs a value.").arg(QString::fromLocal8Bit(name));
-                return CommandLineVerdict::UsageError;
+        for (const Given& one : given) {
+            const QByteArray name(one.option->name);
+            const QByteArray& value = one.value;
+            if (name == "--help")
+                return CommandLineVerdict::Help;
+            if (name == "--version")
+                return CommandLineVerdict::Version;
+            if (name == "--quiet") {
+                options.quiet = true;
+            } else if (name == "--progress") {
+                options.forceProgress = true;
+            } else if (name == "--stats") {
+                options.stats = true;
+            } else if (name == "--no-code-ok") {
+                options.noCodeOk = true;
+            } else if (name == "--exclude") {
+                if (value.isEmpty()) {
+                    error = QStringLiteral("--exclude needs a pattern such as '*.bak' or 'old/*'.");
+                    return CommandLineVerdict::UsageError;
+                }
+                options.excludes << value;
+            } else if (name == "--null") {
+                options.nulSeparated = true;
+            } else if (name == "--per-image-tools") {
+                options.perImageTools = true;
+                options.windowRows = true;
+            } else if (name == "--window-rows") {
+                options.windowRows = true;
+            } else if (name == "--output") {
+                if (outputGiven || value.isEmpty()) {
+                    error = outputGiven ? QStringLiteral("--output may be given once.")
+                                        : QStringLiteral("--output needs a file name.");
+                    return CommandLineVerdict::UsageError;
+                }
+                outputGiven = true;
+                options.outputPath = value;
+            } else if (name == "--format") {
+                if (value == "text")
+                    options.format = OutputFormat::Text;
+                else if (value == "jsonl")
+                    options.format = OutputFormat::Jsonl;
+                else if (value == "csv")
+                    options.format = OutputFormat::Csv;
+                else if (value == "tsv")
+                    options.format = OutputFormat::Tsv;
+                else {
+                    error = QStringLiteral("--format is one of text, jsonl, csv, tsv; not '%1'.")
+                                .arg(QString::fromLocal8Bit(value));
+                    return CommandLineVerdict::UsageError;
+                }
+            } else if (name == "--ext") {
+                if (!addExtensions(value, options.extensions, everyFile, error))
+                    return CommandLineVerdict::UsageError;
+            } else if (name == "--files-from") {
+                if (value.isEmpty()) {
+                    error =
+                        QStringLiteral("--files-from needs a file name (- for standard input).");
+                    return CommandLineVerdict::UsageError;
+                }
+                if (value == "-")
+                    ++stdinUses;
+                options.inputs << ScanOptions::Input{value, true, false};
+            } else if (name == "--jobs") {
+                if (!toNumber(value, 1, 1024, options.jobs)) {
+                    error = QStringLiteral("--jobs needs a number from 1 to 1024.");
+                    return CommandLineVerdict::UsageError;
+                }
+            } else if (name == "--image-limit") {
+                if (!toNumber(value, 1, 86400, options.imageLimitSeconds)) {
+                    error = QStringLiteral("--image-limit needs seconds, from 1 to 86400.");
+                    return CommandLineVerdict::UsageError;
+                }
+            } else if (name == "--pdf-dpi") {
+                if (!toNumber(value, 10, 1200, options.pdfDpi)) {
+                    error = QStringLiteral("--pdf-dpi needs dots per inch, from 10 to 1200.");
+                    return CommandLineVerdict::UsageError;
+                }
+            } else if (name == "--no-hidden") {
+                options.noHidden = true;
+            } else if (name == "--follow") {
+                options.follow = true;
+            } else if (name == "--max-depth") {
+                if (!toNumber(value, 1, 100000, options.maxDepth)) {
+                    error = QStringLiteral("--max-depth needs a number of levels, 1 or more.");
+                    return CommandLineVerdict::UsageError;
+                }
+            } else if (name == "--one-row-per-code") {
+                options.oneRowPerCode = true;
+            } else if (name == "--csv-for-spreadsheets") {
+                options.csvForSpreadsheets = true;
+            } else if (name == "--shard") {
+                if (!toShard(value, options.shard, options.shards)) {
+                    error = QStringLiteral("--shard needs K/N, the share K of N (1 <= K <= N), not "
+                                           "'%1'.")
+                                .arg(QString::fromLocal8Bit(value));
+                    return CommandLineVerdict::UsageError;
+                }
+            } else if (name == "--resume") {
+                if (value.isEmpty()) {
+                    error = QStringLiteral("--resume needs the file of an earlier jsonl output.");
+                    return CommandLineVerdict::UsageError;
+                }
+                options.resumePath = value;
             }
-            value = QByteArray(argv[++i]);
-            hasValue = true;
-        } else if (!takesValue(name) && hasValue) {
-            error = QStringLiteral("%1 takes no value.").arg(QString::fromLocal8Bit(name));
-            return CommandLineVerdict::UsageError;
-        }
-
-        if (name == "-h" || name == "--help")
-            return CommandLineVerdict::Help;
-        if (name == "--version")
-            return CommandLineVerdict::Version;
-        if (name == "-q" || name == "--quiet") {
-            options.quiet = true;
-        } else if (name == "--progress") {
-            options.forceProgress = true;
-        } else if (name == "-0" || name == "--null") {
-            options.nulSeparated = true;
-        } else if (name == "--per-image-tools") {
-            options.perImageTools = true;
-            options.windowRows = true;
-        } else if (name == "--window-rows") {
-            options.windowRows = true;
-        } else if (name == "-o" || name == "--output") {
-            if (outputGiven || value.isEmpty()) {
-                error = outputGiven ? QStringLiteral("--output may be given once.")
-                                    : QStringLiteral("--output needs a file name.");
-                return CommandLineVerdict::UsageError;
-            }
-            outputGiven = true;
-            options.outputPath = value;
-        } else if (name == "--format") {
-            if (value == "text")
-                options.format = OutputFormat::Text;
-            else if (value == "jsonl")
-                options.format = OutputFormat::Jsonl;
-            else if (value == "csv")
-                options.format = OutputFormat::Csv;
-            else if (value == "tsv")
-                options.format = OutputFormat::Tsv;
-            else {
-                error = QStringLiteral("--format is one of text, jsonl, csv, tsv; not '%1'.")
-                            .arg(QString::fromLocal8Bit(value));
-                return CommandLineVerdict::UsageError;
-            }
-        } else if (name == "--ext") {
-            if (!addExtensions(value, options.extensions, everyFile, error))
-                return CommandLineVerdict::UsageError;
-        } else if (name == "--files-from") {
-            if (value.isEmpty()) {
-                error = QStringLiteral("--files-from needs a file name (- for standard input).");
-                return CommandLineVerdict::UsageError;
-            }
-            if (value == "-")
-                ++stdinUses;
-            options.inputs << ScanOptions::Input{value, true, false};
-        } else if (name == "-j" || name == "--jobs") {
-            if (!toNumber(value, 1, 1024, options.jobs)) {
-                error = QStringLiteral("--jobs needs a number from 1 to 1024.");
-                return CommandLineVerdict::UsageError;
-            }
-        } else if (name == "--image-limit") {
-            if (!toNumber(value, 1, 86400, options.imageLimitSeconds)) {
-                error = QStringLiteral("--image-limit needs seconds, from 1 to 86400.");
-                return CommandLineVerdict::UsageError;
-            }
-        } else if (name == "--pdf-dpi") {
-            if (!toNumber(value, 10, 1200, options.pdfDpi)) {
-                error = QStringLiteral("--pdf-dpi needs dots per inch, from 10 to 1200.");
-                return CommandLineVerdict::UsageError;
-            }
-        } else if (name == "--no-hidden") {
-            options.noHidden = true;
-        } else if (name == "--follow") {
-            options.follow = true;
-        } else if (name == "--max-depth") {
-            if (!toNumber(value, 1, 100000, options.maxDepth)) {
-                error = QStringLiteral("--max-depth needs a number of levels, 1 or more.");
-                return CommandLineVerdict::UsageError;
-            }
-        } else if (name == "--one-row-per-code") {
-            options.oneRowPerCode = true;
-        } else if (name == "--csv-for-spreadsheets") {
-            options.csvForSpreadsheets = true;
-        } else if (name == "--shard") {
-            if (!toShard(value, options.shard, options.shards)) {
-                error = QStringLiteral("--shard needs K/N, the share K of N (1 <= K <= N), not "
-                                       "'%1'.")
-                            .arg(QString::fromLocal8Bit(value));
-                return CommandLineVerdict::UsageError;
-            }
-        } else if (name == "--resume") {
-            if (value.isEmpty()) {
-                error = QStringLiteral("--resume needs the file of an earlier jsonl output.");
-                return CommandLineVerdict::UsageError;
-            }
-            options.resumePath = value;
         }
     }
     if (everyFile)
@@ -318,6 +352,13 @@ QString UsageText()
         "                     and *.png all mean *.png; letter case is ignored). May be\n"
         "                     repeated; * takes every file, the default. Files named\n"
         "                     directly are always taken.\n"
+        "  -E, --exclude PATTERN\n"
+        "                     In folders, leave out files and folders matching the glob\n"
+        "                     PATTERN (as fd -E): without a /, by name at any depth\n"
+        "                     ('*.bak', 'thumbs'); with a /, by the path below the\n"
+        "                     folder searched ('old/*.png'; '/tmp' for the top level\n"
+        "                     only); ending in /, folders only ('thumbs/'). May be\n"
+        "                     repeated.\n"
         "  --no-hidden        In folders, leave out dot-files and dot-folders (says on\n"
         "                     standard error how many).\n"
         "  --max-depth N      In folders, go N levels deep at most (1: the folder's\n"
@@ -327,15 +368,20 @@ QString UsageText()
         "\n"
         "Sharing a batch out:\n"
         "  --shard K/N        Scan share K of N (1 <= K <= N) of the images: an image\n"
-        "                     belongs to one share by a fixed hash of its path as\n"
-        "                     given, the same on every machine, so N runs over the\n"
-        "                     same input scan every image once between them.\n"
+        "                     belongs to one share by a fixed hash of its absolute,\n"
+        "                     lexically cleaned path (./a.png, a.png and\n"
+        "                     ../here/a.png agree; links are not resolved), so N\n"
+        "                     runs over the same input, from any folder and on\n"
+        "                     machines that mount it at the same place, scan every\n"
+        "                     image once between them.\n"
         "  --resume FILE      Pass over the images that FILE, the jsonl output of an\n"
         "                     earlier run, already holds with the same path, size and\n"
         "                     modification time (images that failed or were missing\n"
-        "                     are scanned again; a cut-off last line is ignored; a\n"
-        "                     line over 4 MiB is no such output and stops the run).\n"
-        "                     Append the new rows to FILE with >> FILE.\n"
+        "                     are scanned again; a line over 4 MiB is no such\n"
+        "                     output and stops the run). Append the new rows to\n"
+        "                     FILE with >> FILE: a last line that a killed run\n"
+        "                     left cut short is removed from FILE first (its image\n"
+        "                     is scanned again), so FILE stays valid jsonl.\n"
         "\n"
         "Output:\n"
         "  -o, --output FILE  Write the results to FILE instead of standard output. A\n"
@@ -358,6 +404,10 @@ QString UsageText()
         "                       image joined by a line feed.\n"
         "                     tsv: the same columns; tab, line feed, carriage return\n"
         "                       and backslash in a value written as \\t \\n \\r \\\\.\n"
+        "  --stats            At the end, the images per status, the time taken and\n"
+        "                     the images per second: on standard error (also with\n"
+        "                     -q), or with --format jsonl as the output's last\n"
+        "                     record, {\"stats\":{...}}.\n"
         "  --one-row-per-code In csv and tsv, an image with several codes gets a row\n"
         "                     per code, each with its own data.\n"
         "  --csv-for-spreadsheets\n"
@@ -391,11 +441,16 @@ QString UsageText()
         "\n"
         "Messages:\n"
         "  --progress         Show progress on standard error even when it is not a\n"
-        "                     terminal (shown on a terminal by default).\n"
+        "                     terminal (shown on a terminal by default, but not\n"
+        "                     with TERM=dumb). Rows written to the same terminal\n"
+        "                     are printed above it.\n"
         "  -q, --quiet        Show nothing on standard error but errors.\n"
-        "  --version          Show the version.\n"
+        "  -V, --version      Show the version and the libraries it was built with.\n"
         "  -h, --help         Show this text.\n"
+        "  --no-code-ok       Images without a code count as success in the exit\n"
+        "                     status (for job runners that take 1 as a failure).\n"
         "  --                 Take every later argument as a file or folder.\n"
+        "Options of one letter may be bundled: -qj2 is -q -j 2.\n"
         "\n"
         "Exit status (the first that applies, in this order):\n"
         "  2  usage error (no image files or folders given, a list or the resume\n"
@@ -406,8 +461,9 @@ QString UsageText()
         "     an error report was shown\n"
         "  4  some files were missing, could not be read or were not images, or a\n"
         "     folder could not be searched\n"
-        "  1  some images held no code that could be read, or no image file was\n"
-        "     found at all (as ripgrep says 1 when nothing matched)\n"
+        "  1  some images held no code that could be read (0 with --no-code-ok), or\n"
+        "     no image file was found at all (as ripgrep says 1 when nothing\n"
+        "     matched)\n"
         "  0  every image was decoded (also when --shard or --resume left nothing\n"
         "     to do)\n"
         "  130  interrupted (SIGINT, Ctrl-C); 143 for SIGTERM, 129 for SIGHUP: a\n"

@@ -18,17 +18,20 @@ struct ScanOptions {
         bool mayBeImage = false; // "-": standard input may hold an image's bytes instead
     };
     QList<Input> inputs;
-    bool nulSeparated = false; // lists are separated by NUL rather than line ends
-    QStringList extensions;    // without dot; empty: every file
-    QByteArray outputPath;     // empty: standard output
+    bool nulSeparated = false;  // lists are separated by NUL rather than line ends
+    QStringList extensions;     // without dot; empty: every file
+    QList<QByteArray> excludes; // glob patterns of names or paths left out of folder walks
+    QByteArray outputPath;      // empty: standard output
     OutputFormat format = OutputFormat::Text;
     int jobs = 0; // 0: one per processor
     int imageLimitSeconds = 60;
     int pdfDpi = 300; // each page of a PDF rendered at this resolution
     bool perImageTools = false;
-    bool windowRows = false; // the window's rows (--per-image-tools gives them too)
+    bool windowRows = false;    // the window's rows (--per-image-tools gives them too)
     bool forceProgress = false; // also when standard error is not a terminal
     bool quiet = false;         // nothing on standard error but errors; wins over progress
+    bool stats = false;         // a summary at the end: on standard error, or jsonl's last record
+    bool noCodeOk = false;      // images without a code leave the exit status 0
 
     // Folder walks.
     bool noHidden = false; // leave out dot-files and dot-folders

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ConsoleStatusLine.h"
 
+#include "TerminalLine.h"
+
 #include <QByteArray>
 #include <algorithm>
 #include <sys/ioctl.h>
@@ -19,7 +21,7 @@ int terminalColumns(int fd)
 } // namespace
 
 ConsoleStatusLine::ConsoleStatusLine(FILE* stream, bool show)
-    : m_stream(stream), m_terminal(show && ::isatty(fileno(stream)) == 1)
+    : m_stream(stream), m_terminal(show && CanRedrawLine(fileno(stream)))
 {
 }
 

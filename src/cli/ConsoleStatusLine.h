@@ -6,8 +6,9 @@
 #include <cstdio>
 
 // The status line of the command-line tool. Keeps value and text like the
-// window's bar; when the stream is a terminal it also redraws them on one line
-// there, and clears that line when the bar goes back to "Progress Bar".
+// window's bar; when the stream is a terminal that can redraw a line
+// (TerminalLine.h) it also redraws them on one line there, and clears that
+// line when the bar goes back to "Progress Bar".
 class ConsoleStatusLine : public StatusLine
 {
 public:

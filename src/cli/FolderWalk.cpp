@@ -8,6 +8,7 @@
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +30,8 @@ size_t qHash(const FolderId& id, size_t seed = 0)
 
 struct Pending {
     QByteArray path;
-    int depth; // of the files inside: 1 for the folder given
+    QByteArray below; // the path below the folder given: "" for it, else "sub/"
+    int depth;        // of the files inside: 1 for the folder given
 };
 
 QByteArray Reason(int error)
@@ -51,6 +53,30 @@ bool HasWantedExtension(const QByteArray& name, const QStringList& extensions)
     return false;
 }
 
+bool IsExcluded(const QByteArray& name, const QByteArray& below, bool folder,
+                const QList<QByteArray>& patterns)
+{
+    for (const QByteArray& pattern : patterns) {
+        QByteArray glob = pattern;
+        // "name/" stands for folders only, as in fd and .gitignore.
+        const bool foldersOnly = glob.size() > 1 && glob.endsWith('/');
+        if (foldersOnly && !folder)
+            continue;
+        while (glob.size() > 1 && glob.endsWith('/'))
+            glob.chop(1);
+        if (!glob.contains('/')) {
+            if (::fnmatch(glob.constData(), name.constData(), 0) == 0)
+                return true;
+            continue;
+        }
+        if (glob.startsWith('/'))
+            glob.remove(0, 1);
+        if (::fnmatch(glob.constData(), below.constData(), FNM_PATHNAME) == 0)
+            return true;
+    }
+    return false;
+}
+
 FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rules)
 {
     FolderWalkResult result;
@@ -58,7 +84,7 @@ FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rul
     while (top.size() > 1 && top.endsWith('/'))
         top.chop(1);
     QSet<FolderId> entered;
-    std::deque<Pending> pending{{top, 1}};
+    std::deque<Pending> pending{{top, QByteArray(), 1}};
     while (!pending.empty()) {
         const Pending here = std::move(pending.front());
         pending.pop_front();
@@ -111,6 +137,9 @@ FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rul
             if (isLink && ::fstatat(fd, entry->d_name, &item, 0) != 0)
                 continue; // a dangling link names nothing to scan
             const bool hidden = name.startsWith('.');
+            if (!rules.excludes.isEmpty() &&
+                IsExcluded(name, here.below + name, S_ISDIR(item.st_mode), rules.excludes))
+                continue;
             if (S_ISDIR(item.st_mode)) {
                 if ((isLink && !rules.follow) ||
                     (rules.maxDepth >= 0 && here.depth >= rules.maxDepth))
@@ -136,7 +165,7 @@ FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rul
         for (const QByteArray& name : files)
             result.files << prefix + name;
         for (const QByteArray& name : folders)
-            pending.push_back({prefix + name, here.depth + 1});
+            pending.push_back({prefix + name, here.below + name + '/', here.depth + 1});
     }
     return result;
 }

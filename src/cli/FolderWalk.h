@@ -15,6 +15,11 @@ struct FolderWalkRules {
     bool noHidden = false;  // leave out dot-files and dot-folders
     int maxDepth = -1;      // -1: no limit; 1: the folder's own files only
     bool follow = false;    // enter links to folders (files behind links are always taken)
+    // Glob patterns (fd's --exclude): one without "/" leaves out every file
+    // and folder of that name at any depth; one with "/" a path below the
+    // folder searched ("old/*.png", "/tmp" for the top level's tmp only); one
+    // ending in "/" leaves out folders only.
+    QList<QByteArray> excludes;
 };
 
 struct FolderWalkResult {
@@ -30,3 +35,9 @@ FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rul
 // Whether name (bytes) ends in ".EXT" for one of the extensions, letter case
 // ignored; every name does when there are none.
 bool HasWantedExtension(const QByteArray& name, const QStringList& extensions);
+
+// Whether an --exclude pattern leaves out the entry with this name, at this
+// path below the folder searched ("sub/name"); a pattern ending in "/" only
+// leaves out folders.
+bool IsExcluded(const QByteArray& name, const QByteArray& below, bool folder,
+                const QList<QByteArray>& patterns);

@@ -90,11 +90,11 @@ bool LooksLikeImage(const QByteArray& start)
            QByteArray(" \t\r\n").contains(start[2]);
 }
 
-int ShardOfPath(const QByteArray& given, int shards)
+int ShardOfPath(const QByteArray& path, int shards)
 {
     // FNV-1a, 64 bits: fixed, and spreads paths that differ in one digit.
     quint64 hash = 14695981039346656037ULL;
-    for (const char c : given) {
+    for (const char c : path) {
         hash ^= quint64(static_cast<unsigned char>(c));
         hash *= 1099511628211ULL;
     }
@@ -217,6 +217,7 @@ void InputSource::addFolder(const ScanOptions::Input& input)
     rules.noHidden = m_options.noHidden;
     rules.maxDepth = m_options.maxDepth;
     rules.follow = m_options.follow;
+    rules.excludes = m_options.excludes;
     const FolderWalkResult found = WalkFolder(input.value, rules);
     for (const QByteArray& failure : found.failures) {
         m_messages.error(QStringLiteral("cannot search %1").arg(m_messages.shown(failure)));
@@ -340,7 +341,11 @@ bool InputSource::nextUnfiltered(InputItem& item)
 
 bool InputSource::wanted(const InputItem& item)
 {
-    if (m_options.shards > 0 && ShardOfPath(item.given, m_options.shards) != m_options.shard)
+    // By the cleaned absolute path: "./a.png", "a.png" and "../here/a.png"
+    // are one image, in whichever folder the run starts.
+    const bool fromStandardInput = !m_stdinImage.isEmpty() && item.path == m_stdinImage;
+    if (m_options.shards > 0 && ShardOfPath(fromStandardInput ? item.given : item.path,
+                                            m_options.shards) != m_options.shard)
         return false;
     FileStamp stamp;
     if (!StampOf(item.path, stamp))

@@ -94,9 +94,11 @@ private:
     int m_stdinImageFd = -1;
 };
 
-// The share (1 to shards) that a path given belongs to: a hash of its bytes
-// that is the same on every machine and in every run.
-int ShardOfPath(const QByteArray& given, int shards);
+// The share (1 to shards) that an image belongs to: a hash of the bytes of its
+// absolute, lexically cleaned path (InputItem::path; no links resolved), the
+// same in every run and on every machine that mounts the images at the same
+// place.
+int ShardOfPath(const QByteArray& path, int shards);
 
 // Whether bytes begin like an image file of a kind the loaders read.
 bool LooksLikeImage(const QByteArray& start);

@@ -2,14 +2,15 @@
 #include "MessageChannel.h"
 
 #include "PathBytes.h"
+#include "TerminalLine.h"
 
 #include <QList>
 
 #include <unistd.h>
 
 MessageChannel::MessageChannel(FILE* stream, bool progress, bool quiet)
-    : m_stream(stream), m_terminal(::isatty(fileno(stream)) == 1), m_progress(progress),
-      m_quiet(quiet)
+    : m_stream(stream), m_terminal(::isatty(fileno(stream)) == 1),
+      m_redraw(CanRedrawLine(fileno(stream))), m_progress(progress), m_quiet(quiet)
 {
     m_clock.start();
 }
@@ -48,13 +49,36 @@ void MessageChannel::note(const QString& text)
         error(text);
 }
 
+void MessageChannel::lines(const QString& text)
+{
+    put(text.toUtf8() + '\n');
+}
+
 void MessageChannel::clearProgress()
 {
     if (!m_lineShown)
         return;
-    std::fputs(m_terminal ? "\r\033[K" : "\n", m_stream);
+    std::fputs(m_redraw ? "\r\033[K" : "\n", m_stream);
     std::fflush(m_stream);
     m_lineShown = false;
+}
+
+void MessageChannel::makeWayForRow()
+{
+    if (!m_lineShown)
+        return;
+    clearProgress();
+    m_madeWay = true;
+}
+
+void MessageChannel::restoreAfterRow()
+{
+    if (!m_madeWay)
+        return;
+    m_madeWay = false;
+    std::fputs(m_line.constData(), m_stream);
+    std::fflush(m_stream);
+    m_lineShown = true;
 }
 
 void MessageChannel::progress(qint64 done, qint64 total, bool force)
@@ -62,7 +86,7 @@ void MessageChannel::progress(qint64 done, qint64 total, bool force)
     if (!m_progress || m_quiet || (done == 0 && !force))
         return;
     const qint64 now = m_clock.elapsed();
-    if (!force && m_lastDraw >= 0 && now - m_lastDraw < (m_terminal ? 100 : 1000))
+    if (!force && m_lastDraw >= 0 && now - m_lastDraw < (m_redraw ? 100 : 1000))
         return;
     m_lastDraw = now;
     const double seconds = now / 1000.0;
@@ -82,10 +106,12 @@ void MessageChannel::progress(qint64 done, qint64 total, bool force)
     }
     // On a terminal the line is redrawn in place; elsewhere (--progress into a
     // file) each state is a line of its own.
-    if (m_terminal) {
+    if (m_redraw) {
+        m_line = line.toUtf8();
         std::fputs("\r\033[K", m_stream);
-        std::fputs(line.toUtf8().constData(), m_stream);
+        std::fputs(m_line.constData(), m_stream);
         m_lineShown = true;
+        m_madeWay = false;
     } else {
         std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), m_stream);
     }

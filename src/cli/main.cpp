@@ -6,14 +6,20 @@
 #include "ConsoleStatusLine.h"
 #include "ConsoleUiServices.h"
 #include "InputSource.h"
+#include "LibraryVersions.h"
 #include "MessageChannel.h"
 #include "OutputTarget.h"
 #include "PerImageToolsScan.h"
 #include "QuelmoraVersion.h"
 #include "ResultWriter.h"
+#include "ResumeIndex.h"
+#include "Stats.h"
 #include "StopSignal.h"
+#include "TerminalLine.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -121,23 +127,60 @@ bool SameFile(const QByteArray& a, const QByteArray& b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// A line end to write first when standard output appends to the results
-// being resumed and their last line was cut short.
-QByteArray LineEndIfAppendingToCutLine(const QByteArray& resumed)
+// Standard output appends to the results being resumed (>> FILE) and a killed
+// run cut their last line short: that line is dropped, so the file stays
+// valid jsonl (its image was not taken from it and is scanned again). A last
+// line that is a whole row without its line end gets the line end instead.
+// Returns what to write first.
+QByteArray MendCutLastLine(const QByteArray& resumed)
 {
     struct stat out {
     };
     struct stat in {
     };
     const int fd = ::open(resumed.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
     QByteArray lead;
-    char last = '\n';
-    if (fd >= 0 && ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(fd, &in) == 0 &&
-        out.st_dev == in.st_dev && out.st_ino == in.st_ino && in.st_size > 0 &&
-        ::pread(fd, &last, 1, in.st_size - 1) == 1 && last != '\n')
-        lead = "\n";
-    if (fd >= 0)
-        ::close(fd);
+    if (::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(fd, &in) == 0 && out.st_dev == in.st_dev &&
+        out.st_ino == in.st_ino && in.st_size > 0) {
+        // The start of the last line: after the last line end. A "line"
+        // longer than any row is no cut row: it is left alone.
+        const off_t longestRow = ResumeIndex::MaxLine;
+        off_t start = in.st_size;
+        bool cut = false;
+        char chunk[65536];
+        while (start > 0 && in.st_size - start <= longestRow) {
+            const off_t from = std::max<off_t>(0, start - off_t(sizeof chunk));
+            const ssize_t n = ::pread(fd, chunk, size_t(start - from), from);
+            if (n != start - from)
+                break;
+            if (start == in.st_size && chunk[n - 1] == '\n')
+                break; // ends in a line end: nothing to mend
+            cut = true;
+            const void* end = ::memrchr(chunk, '\n', size_t(n));
+            if (end) {
+                start = from + (static_cast<const char*>(end) - chunk) + 1;
+                break;
+            }
+            start = from;
+        }
+        if (cut && in.st_size - start > longestRow) {
+            lead = "\n";
+        } else if (cut) {
+            QByteArray last(int(in.st_size - start), '\0');
+            const bool read = ::pread(fd, last.data(), size_t(last.size()), start) == last.size();
+            QJsonParseError parsed{};
+            const bool whole = QJsonDocument::fromJson(last, &parsed).isObject();
+            const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+            if (read && !whole && flags >= 0 && (flags & O_APPEND) &&
+                ::ftruncate(STDOUT_FILENO, start) == 0)
+                lead.clear();
+            else
+                lead = "\n"; // not appending, or it cannot be cut: the line stays one of its own
+        }
+    }
+    ::close(fd);
     return lead;
 }
 
@@ -148,13 +191,13 @@ bool ReaderWentAway(const OutputTarget& output, bool toStandardOutput)
     return toStandardOutput && output.errorNumber() == EPIPE;
 }
 
-int ExitStatusOf(const BatchCounts& counts, int errorReports, int inputFailures)
+int ExitStatusOf(const BatchCounts& counts, int errorReports, int inputFailures, bool noCodeOk)
 {
     if (counts.errors > 0 || counts.decoderFailures > 0 || errorReports > 0)
         return ExitDecoderFailure;
     if (counts.missing > 0 || inputFailures > 0)
         return ExitSomeMissing;
-    if (counts.noCode > 0)
+    if (counts.noCode > 0 && !noCodeOk)
         return ExitSomeWithoutCode;
     return ExitAllDecoded;
 }
@@ -169,7 +212,12 @@ int main(int argc, char* argv[])
         std::fputs(UsageText().toUtf8().constData(), stdout);
         return std::fflush(stdout) == 0 ? ExitAllDecoded : ExitOutputFailed;
     case CommandLineVerdict::Version:
-        std::fputs("quelmora-scan " QUELMORA_VERSION "\n", stdout);
+        // The libraries it was built with, as ripgrep and ZXingReader name theirs.
+        std::fputs(("quelmora-scan " QUELMORA_VERSION "\nQt " QT_VERSION_STR " (running " +
+                    QByteArray(qVersion()) + ")\n" +
+                    QByteArray::fromStdString(DecodingLibraryVersions()))
+                       .constData(),
+                   stdout);
         return std::fflush(stdout) == 0 ? ExitAllDecoded : ExitOutputFailed;
     case CommandLineVerdict::UsageError:
         std::fputs(
@@ -181,11 +229,12 @@ int main(int argc, char* argv[])
     }
 
     QCoreApplication app(argc, argv);
+    ScanStats stats; // its clock counts the workers' start too
     InstallStopHandlers();
     FILE* stream = QuietChildrenKeepMessages();
     g_messagesFd = fileno(stream);
     const bool quiet = options.quiet;
-    const bool showProgress = !quiet && (options.forceProgress || ::isatty(fileno(stream)));
+    const bool showProgress = !quiet && (options.forceProgress || CanRedrawLine(fileno(stream)));
     MessageChannel messages(stream, showProgress && !options.perImageTools, quiet);
     ConsoleStatusLine bar(stream, showProgress && options.perImageTools);
     ConsoleUiServices ui(messages, &bar);
@@ -227,14 +276,16 @@ int main(int argc, char* argv[])
     ResultWriter writer(options.format, output->isTerminal(), ui);
     writer.setOneRowPerCode(options.oneRowPerCode);
     writer.setForSpreadsheets(options.csvForSpreadsheets);
-    // Appended to the results it resumes, after a line cut short by a kill:
-    // that line stays a line of its own, so every later row parses.
+    // Appended to the results it resumes: a line a kill cut short is
+    // dropped first (or, where it cannot be, stays a line of its own).
     bool started = false;
     const QByteArray lead = options.outputPath.isEmpty() && !options.resumePath.isEmpty()
-                                ? LineEndIfAppendingToCutLine(options.resumePath)
+                                ? MendCutLastLine(options.resumePath)
                                 : QByteArray();
     const QByteArray stdinImage = source.standardInputImage();
     const bool toStandardOutput = options.outputPath.isEmpty();
+    const bool rowsOnMessagesTerminal =
+        toStandardOutput && SameTerminal(STDOUT_FILENO, fileno(stream));
     const auto deliver = [&](const ImageOutcome& given) {
         ImageOutcome outcome = given;
         FileStamp stamp;
@@ -247,11 +298,18 @@ int main(int argc, char* argv[])
             outcome.path = outcome.rowName = "-";
             outcome.size = outcome.mtimeNs = -1;
         }
+        stats.count(outcome.status);
         QByteArray bytes = started ? QByteArray() : lead + writer.header();
         started = true;
+        if (rowsOnMessagesTerminal)
+            messages.makeWayForRow();
         // Rows reach a reader of standard output as they come, and a reader
         // that went away is noticed at once.
-        return output->write(bytes + writer.row(outcome)) && (!toStandardOutput || output->flush());
+        const bool written =
+            output->write(bytes + writer.row(outcome)) && (!toStandardOutput || output->flush());
+        if (rowsOnMessagesTerminal)
+            messages.restoreAfterRow();
+        return written;
     };
 
     BatchCounts counts;
@@ -293,6 +351,8 @@ int main(int argc, char* argv[])
 
     if (counts.images == 0 && !source.filtered()) {
         output->abandon();
+        if (options.stats)
+            messages.lines(stats.text());
         // Every image named was refused (and said so).
         if (counts.errors > 0)
             return ExitDecoderFailure;
@@ -306,7 +366,10 @@ int main(int argc, char* argv[])
     }
     if (!started)
         output->write(lead + writer.header()); // a failure shows in finish()
-    if (!output->write(writer.footer()) || !output->finish()) {
+    stats.setPassedOver(source.resumed());
+    const bool statsInOutput = options.stats && options.format == OutputFormat::Jsonl;
+    if (!output->write(writer.footer() + (statsInOutput ? stats.jsonRecord() : QByteArray())) ||
+        !output->finish()) {
         if (ReaderWentAway(*output, toStandardOutput))
             return ExitAllDecoded;
         messages.error(output->error() + QStringLiteral("; nothing was replaced"));
@@ -329,5 +392,7 @@ int main(int argc, char* argv[])
                           .arg(counts.noCode)
                           .arg(counts.missing)
                           .arg(counts.errors));
-    return ExitStatusOf(counts, ui.errorReports(), source.failures());
+    if (options.stats && !statsInOutput)
+        messages.lines(stats.text());
+    return ExitStatusOf(counts, ui.errorReports(), source.failures(), options.noCodeOk);
 }

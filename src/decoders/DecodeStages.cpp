@@ -5,6 +5,7 @@
 #include "GridReader.h"
 #include "ImageVariants.h"
 #include "QrEvidence.h"
+#include "ZxingVersion.h"
 
 #include <ZXing/ReadBarcode.h>
 
@@ -185,9 +186,9 @@ const std::vector<Stage>& Stages()
     return stages;
 }
 
-ZXing::DecodeHints HintsFor(const Stage& stage, CodeKinds kinds)
+QuelmoraZxing::ReaderOptions HintsFor(const Stage& stage, CodeKinds kinds)
 {
-    ZXing::DecodeHints hints;
+    QuelmoraZxing::ReaderOptions hints;
     switch (kinds) {
     case CodeKinds::QrAndMicroQr:
         hints.setFormats(ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode);
@@ -204,6 +205,15 @@ ZXing::DecodeHints HintsFor(const Stage& stage, CodeKinds kinds)
     hints.setTryDownscale(true);
     hints.setBinarizer(stage.binarizer);
     hints.setIsPure(stage.pure);
+#if ZXING_VERSION_MAJOR >= 2
+    // zxing-cpp 2 also tries the inverted image in every read; here the
+    // library's own light-on-dark pass does that, so each read keeps its
+    // name and cost with either release.
+    hints.setTryInvert(false);
+    // Its default text writes control characters as "<ESC>", "<BEL>"...;
+    // codes' data stays exact.
+    hints.setTextMode(ZXing::TextMode::Plain);
+#endif
     return hints;
 }
 
@@ -264,7 +274,7 @@ std::vector<FoundCode> Read(const GreyImage& grey, const Stage& stage, CodeKinds
 {
     const ZXing::ImageView view(grey.pixels.data(), grey.width, grey.height,
                                 ZXing::ImageFormat::Lum);
-    const ZXing::DecodeHints hints = HintsFor(stage, kinds);
+    const QuelmoraZxing::ReaderOptions hints = HintsFor(stage, kinds);
     ZXing::Results results;
     if (!RunAbortable([&] { results = ZXing::ReadBarcodes(view, hints); })) {
         // The assertions zxing-cpp 1.4 breaks on damaged images sit in its

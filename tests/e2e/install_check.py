@@ -108,6 +108,9 @@ def expected_files():
                    "share/icons/hicolor/scalable/apps/quelmora.svg",
                    "share/man/man1/quelmora.1.gz", "share/man/man1/quelmora-scan.1.gz",
                    "share/metainfo/io.github.quelmora.Quelmora.metainfo.xml",
+                   "share/bash-completion/completions/quelmora-scan",
+                   "share/zsh/vendor-completions/_quelmora-scan",
+                   "share/fish/vendor_completions.d/quelmora-scan.fish",
                    "share/quelmora/uninstall.cmake", "share/quelmora/InstallRecords.cmake",
                    "share/quelmora/install_files.txt",
                    "share/quelmora/install_created_folders.txt"]

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopedPointer>
@@ -42,6 +44,15 @@ QList<QByteArray> paths(const QByteArray& tsv)
     QList<QByteArray> list;
     for (const QByteArray& line : lines(tsv).mid(1))
         list << line.left(line.indexOf('\t'));
+    return list;
+}
+
+// The file names of paths.
+QList<QByteArray> names(const QList<QByteArray>& paths)
+{
+    QList<QByteArray> list;
+    for (const QByteArray& path : paths)
+        list << path.mid(path.lastIndexOf('/') + 1);
     return list;
 }
 
@@ -121,6 +132,7 @@ private slots:
         makeCode(image("left.png"), "left\ncode");
         makeCode(image("right.png"), "right");
         runTool("convert", {image("left.png"), image("right.png"), "+append", image("two.png")});
+        runTool("convert", {"-size", "60x60", "xc:white", image("blank.png")});
     }
 
     void init()
@@ -408,6 +420,19 @@ private slots:
         }
         QCOMPARE(sorted(union_), sorted(lines(whole.out).mid(1)));
 
+        // An image's share goes by its cleaned absolute path: other spellings
+        // of the folder, and a run started inside it, agree.
+        for (int k = 1; k <= 3; ++k) {
+            const QString shard = QStringLiteral("%1/3").arg(k);
+            const Outcome plain = scan({"--format", "tsv", "--shard", shard, "s"});
+            const Outcome dotted = scan({"--format", "tsv", "--shard", shard, "./s/"});
+            const Outcome inside =
+                shell(QStringLiteral("cd s && \"$Q\" --format tsv --shard %1 .").arg(shard));
+            QVERIFY(!paths(plain.out).isEmpty());
+            QCOMPARE(names(paths(dotted.out)), names(paths(plain.out)));
+            QCOMPARE(names(paths(inside.out)), names(paths(plain.out)));
+        }
+
         const Outcome idle = scan({"--shard", "2/2", "s/0.png", "s/0.png"});
         const Outcome other = scan({"--shard", "1/2", "s/0.png", "s/0.png"});
         QCOMPARE(idle.exitCode, 0);
@@ -416,8 +441,9 @@ private slots:
     }
 
     // A run killed midway resumes where it stopped: the rows it holds are
-    // not decoded again, its cut-off last line is passed over and stays a
-    // line of its own, and a file changed since is scanned again.
+    // not decoded again, its cut-off last line is dropped from the file
+    // before the new rows are appended (every line parses as JSON), and a
+    // file changed since is scanned again.
     void resume()
     {
         for (int i = 0; i < 12; ++i)
@@ -435,14 +461,22 @@ private slots:
         QCOMPARE(resumed.err,
                  QByteArray("quelmora-scan: passed over 4 images already in 'out.jsonl'\n"));
         const QList<QByteArray> after = lines(readBytes(place("out.jsonl")));
-        QCOMPARE(after.size(), 5 + 1 + 8);
-        QCOMPARE(after[5], rows[5].left(30));
-        QList<QByteArray> expected = rows.mid(0, 5) + rows.mid(5);
-        QList<QByteArray> got = after.mid(0, 5) + after.mid(6);
+        QCOMPARE(after.size(), 5 + 8);
+        for (const QByteArray& line : after)
+            QVERIFY2(QJsonDocument::fromJson(line).isObject(), line);
+        QList<QByteArray> expected = rows;
         // r/1.png was replaced: its older row stays, its new one is added.
         const Outcome now = scan({"--format", "jsonl", "r/1.png"});
         expected << lines(now.out);
-        QCOMPARE(sorted(got), sorted(expected));
+        QCOMPARE(sorted(after), sorted(expected));
+
+        // A last row whole but for its line end is kept and ended.
+        writeBytes(QFile::encodeName(place("whole.jsonl")), rows[0]);
+        QCOMPARE(shell("\"$Q\" --format jsonl --resume whole.jsonl r/0.png r/10.png >> "
+                       "whole.jsonl")
+                     .exitCode,
+                 0);
+        QCOMPARE(lines(readBytes(place("whole.jsonl"))), QList<QByteArray>({rows[0], rows[2]}));
 
         // All done: nothing left, success, and the note says why.
         const Outcome again =
@@ -456,21 +490,202 @@ private slots:
     void parallelRecipes_data()
     {
         QTest::addColumn<QString>("line");
-        QTest::newRow("shards") << "parallel --will-cite -j 4 \"$Q\" --format jsonl --shard {}/4 p "
-                                   "::: 1 2 3 4 > all.jsonl";
+        QTest::newRow("shards") << "parallel --will-cite -j 4 \"$Q\" --no-code-ok --format jsonl "
+                                   "--shard {}/4 p ::: 1 2 3 4 > all.jsonl";
         QTest::newRow("pipe") << "find p -type f | parallel --will-cite --pipe -N 5 \"$Q\" "
-                                 "--format jsonl - > all.jsonl";
+                                 "--no-code-ok --format jsonl - > all.jsonl";
     }
     void parallelRecipes()
     {
         QFETCH(QString, line);
         for (int i = 0; i < 20; ++i)
-            copy(image(i % 2 ? "code.png" : "minus.png"), place(QStringLiteral("p/%1.png").arg(i)));
+            copy(image(i % 5 == 0 ? "blank.png"
+                       : i % 2    ? "code.png"
+                                  : "minus.png"),
+                 place(QStringLiteral("p/%1.png").arg(i)));
+        // Images without a code are an ordinary result of a batch job.
         const Outcome whole = scan({"--format", "jsonl", "p"});
-        QCOMPARE(whole.exitCode, 0);
+        QCOMPARE(whole.exitCode, 1);
         const Outcome o = shell(line);
         QVERIFY2(o.exitCode == 0, o.err);
         QCOMPARE(sorted(lines(readBytes(place("all.jsonl")))), sorted(lines(whole.out)));
+    }
+
+    // Letters bundle as getopt bundles them; a bundle means what the
+    // options spelled out mean.
+    void bundledOptions()
+    {
+        copy(image("code.png"), place("b/a.png"));
+        copy(image("code.png"), place("b/a.skip.png"));
+        const Outcome bundled = scan({"-qE", "*.skip.png", "-j2", "--format=tsv", "b"});
+        const Outcome spelled =
+            scan({"--quiet", "--jobs", "2", "--exclude=*.skip.png", "--format", "tsv", "b"});
+        QCOMPARE(bundled.exitCode, 0);
+        QCOMPARE(bundled.out, spelled.out);
+        QCOMPARE(paths(bundled.out), QList<QByteArray>({"b/a.png"}));
+        QCOMPARE(scan({"-qo", "out.tsv", "-j1", "--format", "tsv", "b/a.png"}).exitCode, 0);
+        QCOMPARE(paths(readBytes(place("out.tsv"))), QList<QByteArray>({"b/a.png"}));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("value letter not last")
+            << QStringList{"-jq", "x.png"} << QByteArray("--jobs needs a number from 1 to");
+        QTest::newRow("unknown letter in a bundle")
+            << QStringList{"-qx", "x.png"} << QByteArray("unknown option -x\n");
+        QTest::newRow("value missing")
+            << QStringList{"x.png", "-qj"} << QByteArray("-j needs a value.");
+        QTest::newRow("flag with a value")
+            << QStringList{"--stats=yes", "x.png"} << QByteArray("--stats takes no value.");
+        QTest::newRow("empty exclude")
+            << QStringList{"-E", "", "x.png"} << QByteArray("--exclude needs a pattern");
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
+        const Outcome o = scan(arguments);
+        QCOMPARE(o.exitCode, 2);
+        QVERIFY2(o.err.contains(message), o.err);
+    }
+
+    // -V names the libraries of the build, as ripgrep and ZXingReader do.
+    void version()
+    {
+        const Outcome o = scan({"-V"});
+        QCOMPARE(o.exitCode, 0);
+        const QString text = QString::fromUtf8(o.out);
+        for (const char* line :
+             {"^quelmora-scan \\d", "^Qt 6\\.\\d+\\.\\d+ \\(running 6",
+              "^zxing-cpp [12]\\.\\d+\\.\\d+$", "^zbar 0\\.\\d+\\.\\d+ \\(static\\)$",
+              "^libpng 1\\.6", "^libjpeg-turbo \\d", "^giflib 5\\.", "^libwebp 1\\.",
+              "^libtiff 4\\."})
+            QVERIFY2(text.contains(QRegularExpression(QString::fromLatin1(line),
+                                                      QRegularExpression::MultilineOption)),
+                     qPrintable(QString::fromLatin1(line) + " in " + text));
+    }
+
+    // The shell completions offer exactly the options --help names.
+    void completionsKnowEveryOption()
+    {
+        const QRegularExpression option(QStringLiteral("(?<![\\w-])--[a-z][a-z0-9-]+"));
+        const auto optionsIn = [&option](const QByteArray& text) {
+            QSet<QString> found;
+            for (const QRegularExpressionMatch& m : option.globalMatch(QString::fromUtf8(text)))
+                found << m.captured();
+            return found;
+        };
+        const Outcome help = scan({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        const QSet<QString> expected = optionsIn(help.out);
+        QVERIFY(expected.contains("--no-code-ok"));
+        for (const char* file : {"quelmora-scan.bash", "_quelmora-scan", "quelmora-scan.fish"}) {
+            QByteArray text =
+                readBytes(QStringLiteral(QUELMORA_SOURCE_DIR "/packaging/completions/") +
+                          QLatin1String(file));
+            QVERIFY2(!text.isEmpty(), file);
+            // fish names long options without their dashes.
+            if (QByteArray(file).endsWith(".fish"))
+                text.replace(" -l ", " --");
+            QCOMPARE(optionsIn(text), expected);
+        }
+    }
+
+    // --exclude leaves out of a folder walk what fd -E leaves out: a name
+    // anywhere, or a path below the folder searched.
+    void exclude_data()
+    {
+        QTest::addColumn<QStringList>("patterns");
+        QTest::addColumn<QList<QByteArray>>("expected");
+        // Level by level, as the walk goes; e/sub/thumbs is a file.
+        QTest::newRow("file name glob")
+            << QStringList{"*.bak.png"}
+            << QList<QByteArray>{"e/a.png",      "e/old/d.png",    "e/sub/c.png",
+                                 "e/sub/thumbs", "e/thumbs/t.png", "e/sub/old/f.png"};
+        QTest::newRow("name at any depth")
+            << QStringList{"old", "thumbs"}
+            << QList<QByteArray>{"e/a.png", "e/x.bak.png", "e/sub/c.png"};
+        QTest::newRow("folders only")
+            << QStringList{"thumbs/"}
+            << QList<QByteArray>{"e/a.png",     "e/x.bak.png",  "e/old/d.png",
+                                 "e/sub/c.png", "e/sub/thumbs", "e/sub/old/f.png"};
+        QTest::newRow("path below")
+            << QStringList{"sub/*"}
+            << QList<QByteArray>{"e/a.png", "e/x.bak.png", "e/old/d.png", "e/thumbs/t.png"};
+        QTest::newRow("top level only")
+            << QStringList{"/old/"}
+            << QList<QByteArray>{"e/a.png",      "e/x.bak.png",    "e/sub/c.png",
+                                 "e/sub/thumbs", "e/thumbs/t.png", "e/sub/old/f.png"};
+    }
+    void exclude()
+    {
+        QFETCH(QStringList, patterns);
+        QFETCH(QList<QByteArray>, expected);
+        for (const char* name : {"e/a.png", "e/x.bak.png", "e/thumbs/t.png", "e/sub/c.png",
+                                 "e/sub/thumbs", "e/old/d.png", "e/sub/old/f.png"})
+            copy(image("code.png"), place(name));
+        QStringList arguments = {"--format", "tsv"};
+        for (const QString& pattern : patterns)
+            arguments << "--exclude" << pattern;
+        const Outcome o = scan(arguments << "e");
+        QCOMPARE(o.exitCode, 0);
+        QCOMPARE(paths(o.out), expected);
+    }
+
+    // --stats counts per status, on standard error or as jsonl's last
+    // record, which --resume then passes over.
+    void stats()
+    {
+        copy(image("code.png"), place("st/a.png"));
+        copy(image("two.png"), place("st/b.png"));
+        copy(image("blank.png"), place("st/c.png"));
+        writeBytes(QFile::encodeName(place("st/d.png")), "not an image");
+        const Outcome json = scan({"--stats", "--format", "jsonl", "st"});
+        QCOMPARE(json.exitCode, 4);
+        QCOMPARE(lines(json.out).size(), 5);
+        const QJsonObject stats =
+            QJsonDocument::fromJson(lines(json.out).last()).object().value("stats").toObject();
+        QCOMPARE(stats.value("images").toInt(), 4);
+        QCOMPARE(stats.value("decoded").toInt(), 2);
+        QCOMPARE(stats.value("no-code").toInt(), 1);
+        QCOMPARE(stats.value("unreadable").toInt(), 1);
+        QCOMPARE(stats.value("missing").toInt(), 0);
+        QCOMPARE(stats.value("error").toInt(), 0);
+        QVERIFY(stats.value("seconds").toDouble() > 0);
+        QVERIFY(stats.value("images_per_second").toDouble() > 0);
+
+        writeBytes(QFile::encodeName(place("st.jsonl")), json.out);
+        const Outcome resumed =
+            scan({"-q", "--stats", "--format", "tsv", "--resume", "st.jsonl", "st"});
+        QCOMPARE(resumed.exitCode, 0);
+        QCOMPARE(lines(resumed.out).size(), 1); // the title: every image was held
+        QVERIFY2(resumed.err.startsWith("0 images\n0 decoded\n0 no-code\n0 missing\n0 "
+                                        "unreadable\n0 error\n4 passed over"),
+                 resumed.err);
+        QVERIFY2(resumed.err.contains("\nimages per second") ||
+                     resumed.err.contains(" images per second\n"),
+                 resumed.err);
+    }
+
+    // --no-code-ok: an image without a code is a success; what is missing
+    // or unreadable still is not.
+    void noCodeOk_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no code") << QStringList{"blank.png", "code.png"} << 1;
+        QTest::newRow("no code, ok") << QStringList{"--no-code-ok", "blank.png", "code.png"} << 0;
+        QTest::newRow("missing, ok") << QStringList{"--no-code-ok", "blank.png", "gone.png"} << 4;
+    }
+    void noCodeOk()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        copy(image("blank.png"), place("blank.png"));
+        copy(image("code.png"), place("code.png"));
+        QCOMPARE(scan(arguments).exitCode, status);
     }
 };
 
