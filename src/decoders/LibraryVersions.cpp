@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "LibraryVersions.h"
 
+#include "LazyLibrary.h"
 #include "ZxingVersion.h"
 
 #include <cstdio> // jpeglib.h needs FILE
@@ -33,10 +34,17 @@ std::string DecodingLibraryVersions()
 #endif
     text += "giflib " QUELMORA_TEXT(GIFLIB_MAJOR) "." QUELMORA_TEXT(GIFLIB_MINOR) "." QUELMORA_TEXT(
         GIFLIB_RELEASE) "\n";
-    // libwebp names no release in its headers; the one loaded says its own.
-    const int webp = WebPGetDecoderVersion();
-    text += "libwebp " + std::to_string((webp >> 16) & 0xff) + '.' +
-            std::to_string((webp >> 8) & 0xff) + '.' + std::to_string(webp & 0xff) + "\n";
+    // libwebp names no release in its headers, and is opened only when a
+    // WebP image comes: the one that would be opened says its own.
+    int (*webpVersion)() = nullptr;
+    if (void* handle = OpenLibrary("libwebp.so.7");
+        handle && ResolveInto(handle, "WebPGetDecoderVersion", webpVersion)) {
+        const int webp = webpVersion();
+        text += "libwebp " + std::to_string((webp >> 16) & 0xff) + '.' +
+                std::to_string((webp >> 8) & 0xff) + '.' + std::to_string(webp & 0xff) + "\n";
+    } else {
+        text += "libwebp missing\n";
+    }
 #ifdef TIFFLIB_MAJOR_VERSION
     text += "libtiff " QUELMORA_TEXT(TIFFLIB_MAJOR_VERSION) "." QUELMORA_TEXT(
         TIFFLIB_MINOR_VERSION) "." QUELMORA_TEXT(TIFFLIB_MICRO_VERSION) "\n";
