@@ -93,7 +93,11 @@ decoders::PageLoad RenderPdfBytes(const std::uint8_t* data, std::size_t size, in
 
     poppler::page_renderer renderer;
     renderer.set_image_format(poppler::image::format_gray8);
-    FrameBudget budget;
+    // A document is read to its end: its pages are drawn here one at a time
+    // and each freed before the next, so memory stays that of one page and
+    // the cost grows with the pages as it would with as many image files.
+    // Each page keeps one image's bound, the count stays bounded.
+    FrameBudget budget(std::int64_t(MaxFrames) * MaxImagePixels);
     LoadedImage note;
     decoders::PageLoad load;
     load.status = ExitDecoded;

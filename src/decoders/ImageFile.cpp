@@ -75,7 +75,7 @@ bool FrameBudget::admit(std::int64_t width, std::int64_t height, const char* wha
                         LoadedImage& result)
 {
     const bool tooMany = m_frames >= MaxFrames;
-    if (!tooMany && m_pixels + width * height <= MaxAllFramesPixels) {
+    if (!tooMany && m_pixels + width * height <= m_allPixels) {
         m_pixels += width * height;
         ++m_frames;
         return true;
@@ -83,7 +83,7 @@ bool FrameBudget::admit(std::int64_t width, std::int64_t height, const char* wha
     result.leftOut = std::string(what) + " " + std::to_string(m_frames + 1) +
                      " and on left out: the " + what + " of one file together may have at most " +
                      (tooMany ? std::to_string(MaxFrames) + " " + what
-                              : std::to_string(MaxAllFramesPixels) + " pixels");
+                              : std::to_string(m_allPixels) + " pixels");
     return false;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "ImageLimits.h"
 #include "PixelImage.h"
 #include "ReaderExitCodes.h"
 
@@ -33,12 +34,16 @@ using FrameSink = std::function<bool(Bitmap& frame, int page)>;
 class FrameBudget
 {
 public:
+    FrameBudget() = default;
+    // All frames together within `allPixels` instead of MaxAllFramesPixels.
+    explicit FrameBudget(std::int64_t allPixels) : m_allPixels(allPixels) {}
     // Whether a frame of this size still fits; when not, says what is left
     // out (`what`: "frames" or "pages").
     bool admit(std::int64_t width, std::int64_t height, const char* what, LoadedImage& result);
     int taken() const { return m_frames; }
 
 private:
+    std::int64_t m_allPixels = MaxAllFramesPixels;
     std::int64_t m_pixels = 0;
     int m_frames = 0;
 };

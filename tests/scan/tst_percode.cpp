@@ -80,6 +80,9 @@ private slots:
         // Pages 1 and 4 hold no code.
         makePdf("pages.pdf",
                 {"blank:600x800", image("two.pgm"), image("three.pgm"), "blank:300x300"});
+        // Eight A4 pages at 300 dpi: more pixels than one image may have, the
+        // code on the last page.
+        makePdf("long.pdf", QStringList(7, "blank:2480x3508") << image("three.pgm"));
         makePdf("locked.pdf", {image("two.pgm")}, {"--password", "secret"});
         writeBytes(QFile::encodeName(image("broken.pdf")), "%PDF-1.4\n1 0 obj << /Type");
         // More pages than a file may have read, each of four pixels.
@@ -203,6 +206,17 @@ private slots:
         QCOMPARE(row.value("status").toString(), "unreadable");
         QCOMPARE(row.value("error").toString(), error);
         QVERIFY2(outcome.err.contains(error.toUtf8()), outcome.err);
+    }
+
+    // A document is read to its end: each page keeps one image's bound.
+    void longPdfReadToItsEnd()
+    {
+        const QJsonObject row = record("long.pdf");
+        QCOMPARE(row.value("status").toString(), "decoded");
+        const QJsonArray codes = row.value("codes").toArray();
+        QCOMPARE(codes.size(), 1);
+        QCOMPARE(codes[0].toObject().value("page").toInt(), 8);
+        QVERIFY(!row.contains("error"));
     }
 
     // The pages past the bounds are left out, and the row says so.
