@@ -981,8 +981,14 @@ def scenario_accessibility(s):
         text = text.removesuffix(", Please wait..")
         if text.startswith("Processing: ") and (not processed or processed[-1] != text):
             processed.append(text)
-    check_equal(processed, [f"Processing: {p.name}" for p in order],
-                "the status texts a screen reader got")
+    # Qt's events carry no text: the listener reads the description when an
+    # event arrives, by which time a quick image may have given way to the
+    # next. The texts come in list order, and the image that keeps the
+    # decoders waiting is there, as is the last.
+    expected = [f"Processing: {p.name}" for p in order]
+    check(processed == [t for t in expected if t in processed]
+          and expected[1] in processed and expected[-1] in processed,
+          f"the status texts a screen reader got: {processed}, of {expected}")
 
     note("Load Sample/Example Files: the folder opener keeps GTK's accessibility")
     app.click("Load Sample/Example Files")
