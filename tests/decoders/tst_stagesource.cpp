@@ -27,19 +27,9 @@ GreyImage Shapes(int side, bool square)
     return image;
 }
 
-Bitmap BitmapOf(const GreyImage& grey)
-{
-    Bitmap bitmap;
-    bitmap.width = grey.width;
-    bitmap.height = grey.height;
-    bitmap.channels = 1;
-    bitmap.pixels = grey.pixels;
-    return bitmap;
-}
-
 bool ShowsEvidence(const GreyImage& grey)
 {
-    const Bitmap bitmap = BitmapOf(grey);
+    const Bitmap bitmap = AsBitmap(grey);
     return ShowsFinderMarks(StageSource(bitmap, grey));
 }
 
