@@ -6,6 +6,7 @@
 #include "DecodeStages.h"
 #include "GridReader.h"
 #include "ImageVariants.h"
+#include "QrencodeImages.h"
 #include "ZbarQrCodes.h"
 
 #include <ZXing/BitMatrix.h>
@@ -25,20 +26,8 @@ namespace
 // qrencode's code of these bytes, 4 pixels a module with 4 modules of margin.
 GreyImage Code(const QByteArray& bytes, int version, char level)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("code.png");
-    QProcess qrencode;
-    qrencode.start("qrencode", {"-8", "-v", QString::number(version), "-l", QString(level), "-s",
-                                "4", "-m", "4", "-o", path});
-    qrencode.write(bytes);
-    qrencode.closeWriteChannel();
-    if (!qrencode.waitForFinished(30000) || qrencode.exitCode() != 0)
-        qFatal("qrencode failed");
-    const QImage image = QImage(path).convertToFormat(QImage::Format_Grayscale8);
-    GreyImage grey(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::copy_n(image.constScanLine(y), image.width(), grey.row(y));
-    return grey;
+    return QrencodeGrey(
+        bytes, {"-8", "-v", QString::number(version), "-l", QString(level), "-s", "4", "-m", "4"});
 }
 
 // zxing-cpp's writer names the character set with an ECI (qrencode cannot).

@@ -8,6 +8,7 @@
 #include "ImageDecoders.h"
 #include "ImageFile.h"
 #include "ImageLimits.h"
+#include "QrencodeImages.h"
 
 #include <QImage>
 #include <QProcess>
@@ -26,19 +27,7 @@ GreyImage White(int width, int height)
 
 GreyImage Code(const QByteArray& text)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("code.png");
-    QProcess qrencode;
-    qrencode.start("qrencode", {"-s", "4", "-o", path});
-    qrencode.write(text);
-    qrencode.closeWriteChannel();
-    if (!qrencode.waitForFinished(30000) || qrencode.exitCode() != 0)
-        qFatal("qrencode failed");
-    const QImage image = QImage(path).convertToFormat(QImage::Format_Grayscale8);
-    GreyImage grey(image.width(), image.height());
-    for (int y = 0; y < image.height(); ++y)
-        std::copy_n(image.constScanLine(y), image.width(), grey.row(y));
-    return grey;
+    return QrencodeGrey(text, {"-s", "4"});
 }
 
 QByteArray ReadAll(const QString& path)

@@ -4,6 +4,7 @@
 // of one file, through the real program on files made here.
 
 #include "FrameFiles.h"
+#include "QrencodeImages.h"
 #include "ScanImages.h"
 #include "ScanOutcome.h"
 #include "TestEnvironment.h"
@@ -89,12 +90,8 @@ private slots:
         FrameFiles::Tiff(image("many.tif"), std::vector<GreyImage>(1001, GreyImage(2, 2, 255)));
         QImage page2(image("two.png")), page3(image("three.png"));
         std::vector<GreyImage> tiffPages{GreyImage(64, 64, 255)};
-        for (const QImage& page : {page2, page3}) {
-            const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
-            GreyImage& out = tiffPages.emplace_back(grey.width(), grey.height());
-            for (int y = 0; y < grey.height(); ++y)
-                std::copy_n(grey.constScanLine(y), grey.width(), out.row(y));
-        }
+        for (const QImage& page : {page2, page3})
+            tiffPages.push_back(GreyOf(page));
         FrameFiles::Tiff(image("pages.tif"), tiffPages);
     }
 

@@ -3,6 +3,7 @@
 // made here with qrencode and ImageMagick, real files, FIFOs and terminals.
 
 #include "Fixtures.h"
+#include "PtyOutput.h"
 #include "ScanImages.h"
 #include "ScanOutcome.h"
 #include "TestEnvironment.h"
@@ -591,13 +592,7 @@ private slots:
         const Outcome o =
             scan({temp->filePath("esc.png")}, {}, {}, [slave] { ::dup2(slave, STDOUT_FILENO); });
         ::close(slave);
-        QByteArray shown;
-        char buffer[4096];
-        ssize_t n;
-        ::fcntl(master, F_SETFL, O_NONBLOCK);
-        while ((n = ::read(master, buffer, sizeof buffer)) > 0)
-            shown.append(buffer, int(n));
-        ::close(master);
+        const QByteArray shown = DrainPty(master);
         QCOMPARE(o.exitCode, 0);
         QVERIFY2(shown.contains("esc.png\t\\x1b]0;owned\\x07\\x1b[2Jbye\t"), shown);
         QVERIFY(!shown.contains('\x1b'));

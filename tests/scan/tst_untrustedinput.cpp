@@ -3,6 +3,7 @@
 // results or images; stop signals while it waits for them; lists, names and
 // codes holding bytes meant to mislead a terminal or a spreadsheet.
 
+#include "PtyOutput.h"
 #include "ScanImages.h"
 #include "ScanOutcome.h"
 #include "TestEnvironment.h"
@@ -276,13 +277,7 @@ private slots:
         start(process, {"bidi.png"});
         const Outcome o = finish(process);
         ::close(slave);
-        QByteArray shown;
-        char buffer[4096];
-        ssize_t n;
-        ::fcntl(master, F_SETFL, O_NONBLOCK);
-        while ((n = ::read(master, buffer, sizeof buffer)) > 0)
-            shown.append(buffer, int(n));
-        ::close(master);
+        const QByteArray shown = DrainPty(master);
         QCOMPARE(o.exitCode, 0);
         QVERIFY2(shown.contains("bidi.png\tsafe\\u202etxt.exe \\u2066a\\u2069 \\u200fb\\u061cc\t"),
                  shown);
