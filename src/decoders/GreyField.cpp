@@ -88,23 +88,31 @@ int OtsuThreshold(const GreyImage& grey)
     return threshold;
 }
 
-BitImage GlobalThreshold(const GreyField& field, int threshold)
+BitImage GlobalThreshold(const GreyField& field, int threshold, bool inverted)
 {
     BitImage out{field.width(), field.height(), {}};
     out.bits.resize(std::size_t(out.width) * out.height);
     const std::vector<std::uint8_t>& pixels = field.grey().pixels;
     for (std::size_t i = 0; i < pixels.size(); ++i)
-        out.bits[i] = pixels[i] <= threshold;
+        out.bits[i] = inverted ? pixels[i] > threshold : pixels[i] <= threshold;
     return out;
 }
 
-BitImage LocalThreshold(const GreyField& field, int radius)
+namespace
+{
+
+// Whole-number form of "darker than localMean() minus 2" for every pixel
+// centre: the square's sum against (value + 2) times its area; inverted,
+// "lighter than localMean() plus 2". A template, so that the inner columns'
+// loop stays free of the choice.
+template <bool Inverted> BitImage LocalThresholdOf(const GreyField& field, int radius)
 {
     BitImage out{field.width(), field.height(), {}};
     out.bits.resize(std::size_t(out.width) * out.height);
-    // Whole-number form of "darker than localMean() minus 2" for every pixel
-    // centre: the square's sum against (value + 2) times its area.
     const int w = out.width, h = out.height;
+    auto marked = [](int value, std::int64_t area, std::int64_t sum) {
+        return Inverted ? (value - 2) * area > sum : (value + 2) * area < sum;
+    };
     std::vector<int> left(w), right(w);
     for (int x = 0; x < w; ++x) {
         left[x] = std::clamp(x - radius, 0, w);
@@ -123,7 +131,7 @@ BitImage LocalThreshold(const GreyField& field, int radius)
             const std::int64_t sum =
                 below[right[x]] - above[right[x]] - below[left[x]] + above[left[x]];
             const std::int64_t area = std::int64_t(right[x] - left[x]) * (bottom - top);
-            dst[x] = (row[x] + 2) * area < sum;
+            dst[x] = marked(row[x], area, sum);
         };
         for (int x = 0; x < firstInner; ++x)
             edge(x);
@@ -131,10 +139,18 @@ BitImage LocalThreshold(const GreyField& field, int radius)
         for (int x = firstInner; x < endInner; ++x) {
             const std::int64_t sum = below[x + radius + 1] - above[x + radius + 1] -
                                      below[x - radius] + above[x - radius];
-            dst[x] = (row[x] + 2) * area < sum;
+            dst[x] = marked(row[x], area, sum);
         }
         for (int x = endInner; x < w; ++x)
             edge(x);
     }
     return out;
+}
+
+} // namespace
+
+BitImage LocalThreshold(const GreyField& field, int radius, bool inverted)
+{
+    return inverted ? LocalThresholdOf<true>(field, radius)
+                    : LocalThresholdOf<false>(field, radius);
 }

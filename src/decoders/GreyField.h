@@ -48,6 +48,9 @@ struct BitImage {
     bool dark(int x, int y) const { return bits[std::size_t(y) * width + x] != 0; }
 };
 
-BitImage GlobalThreshold(const GreyField& field, int threshold);
-// Dark where a pixel is darker than the mean of the square around it.
-BitImage LocalThreshold(const GreyField& field, int radius);
+// Dark where a pixel is at most `threshold`; with `inverted`, where it is
+// lighter (light on dark read as dark on light).
+BitImage GlobalThreshold(const GreyField& field, int threshold, bool inverted = false);
+// Dark where a pixel is darker than the mean of the square around it by a
+// few levels; with `inverted`, lighter by as much.
+BitImage LocalThreshold(const GreyField& field, int radius, bool inverted = false);

@@ -30,9 +30,6 @@ constexpr double ClearFinders = 0.85;
 constexpr double ClearSeparators = 0.9;
 // Marks a triple is looked for among: the best crossed first.
 constexpr int MarksConsidered = 16;
-// How much darker than its threshold a pixel must be to count as dark when
-// marks are looked for.
-constexpr int PixelMargin = 2;
 constexpr int TriplesChecked = 24;
 // A Micro QR code has one finder: among the best crossed marks, one whose
 // separators and timing patterns are in place at 22 of their 24 points.
@@ -49,43 +46,15 @@ struct Frame {
 };
 
 // The grid search's binarizations (the global one at radius 0, local ones
-// otherwise) with a contrast floor: a pixel counts as dark only when it is a
-// few levels darker than the threshold (with `inverted`, lighter), so that
-// paper grain and sensor noise leave few marks to look at. Light on dark
-// comes from the same sums.
+// otherwise). The local ones hold a contrast floor: a pixel counts as dark
+// only when it is a few levels darker than its surroundings (with
+// `inverted`, lighter), so that paper grain and sensor noise leave few marks
+// to look at. Otsu's split is where the histogram parts: on a picture of pure
+// black and white it is 0 itself, and no margin may move it.
 BitImage EvidenceThreshold(const GreyField& field, int radius, bool inverted)
 {
-    BitImage out{field.width(), field.height(), {}};
-    out.bits.resize(std::size_t(out.width) * out.height);
-    const int w = out.width, h = out.height;
-    const int margin = PixelMargin * (inverted ? -1 : 1);
-    if (radius == 0) {
-        // Otsu's split is where the histogram parts: on a picture of pure
-        // black and white it is 0 itself, and no margin may move it.
-        const int threshold = field.otsuThreshold();
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* row = field.grey().row(y);
-            std::uint8_t* dst = &out.bits[std::size_t(y) * w];
-            for (int x = 0; x < w; ++x)
-                dst[x] = inverted ? row[x] > threshold : row[x] <= threshold;
-        }
-        return out;
-    }
-    for (int y = 0; y < h; ++y) {
-        const int top = std::clamp(y - radius, 0, h), bottom = std::clamp(y + radius + 1, 0, h);
-        const std::int64_t* above = field.integralRow(top);
-        const std::int64_t* below = field.integralRow(bottom);
-        const std::uint8_t* row = field.grey().row(y);
-        std::uint8_t* dst = &out.bits[std::size_t(y) * w];
-        for (int x = 0; x < w; ++x) {
-            const int left = std::max(x - radius, 0), right = std::min(x + radius + 1, w);
-            const std::int64_t sum = below[right] - above[right] - below[left] + above[left];
-            const std::int64_t area = std::int64_t(right - left) * (bottom - top);
-            const std::int64_t value = std::int64_t(row[x] + margin) * area;
-            dst[x] = inverted ? value > sum : value < sum;
-        }
-    }
-    return out;
+    return radius == 0 ? GlobalThreshold(field, field.otsuThreshold(), inverted)
+                       : LocalThreshold(field, radius, inverted);
 }
 
 } // namespace
