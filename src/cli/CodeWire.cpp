@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CodeWire.h"
 
+#include "WorkerProtocol.h"
+
 #include <cstdint>
 
 namespace
@@ -10,12 +12,7 @@ constexpr std::uint32_t MostBytes = 64u << 20;
 // More codes than a page can hold pixels for.
 constexpr std::uint32_t MostCodes = 1u << 20;
 
-void AppendInt(std::string& bytes, std::int32_t value)
-{
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
+using WorkerProtocol::AppendInt;
 
 void AppendString(std::string& bytes, const std::string& value)
 {
@@ -31,9 +28,7 @@ public:
     {
         if (m_at > m_bytes.size() || m_bytes.size() - m_at < 4)
             return false;
-        value = 0;
-        for (std::size_t k = 0; k < 4; ++k)
-            value |= std::uint32_t(static_cast<unsigned char>(m_bytes[m_at + k])) << (8 * k);
+        value = static_cast<std::uint32_t>(WorkerProtocol::IntAt(m_bytes, m_at));
         m_at += 4;
         return true;
     }
