@@ -130,7 +130,8 @@ struct ReadResult {
     ReadStatus status = ReadStatus::NothingFound;
     std::string error;       // why the image could not be read, for people
     std::string leftOut;     // frames or pages the bounds left unread, for people; empty if none
-    std::vector<Code> codes; // in reading order, frame by frame
+    std::vector<Code> codes; // frame by frame; in reading order, but in zbar's own
+                             // order from the zbar engine (the barcode tool's)
 };
 
 ReadResult ReadCodes(const ImageView& image, const ReadOptions& options = {});
