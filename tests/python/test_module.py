@@ -147,12 +147,18 @@ class ModuleTest(unittest.TestCase):
                 with self.assertRaises(error):
                     quelmora.read_codes(image, **options)
 
-    def test_stages_limit_the_attempts(self):
-        # Only the zbar pass allowed, on the engine that would read this code
-        # with zxing-cpp first: zbar reads it.
-        codes = quelmora.read_codes(self.png, stages=["zbar"])
-        self.assertEqual([(c.bytes, c.decoder) for c in codes], [(TEXT.encode(), "zbar")])
-        self.assertEqual(quelmora.read_codes(self.png, stages=[]), [])
+    def test_stages_name_the_attempts_that_run(self):
+        light_on_dark = 255 - self.grey
+        cases = {
+            "none": ([], self.grey, []),
+            "plain": (["plain"], self.grey, [TEXT]),
+            "plain on light on dark": (["plain"], light_on_dark, []),
+            "inverted": (["plain", "inverted"], light_on_dark, [TEXT]),
+        }
+        for name, (stages, image, texts) in cases.items():
+            with self.subTest(name):
+                codes = quelmora.read_codes(image, stages=stages)
+                self.assertEqual([c.text for c in codes], texts)
 
 
 if __name__ == "__main__":
