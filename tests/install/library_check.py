@@ -93,6 +93,7 @@ def main():
     parser.add_argument("--libdir", required=True, help="the library folder, under the prefix")
     parser.add_argument("--python", default=sys.executable)
     parser.add_argument("--python-dir", help="the Python module's folder, under the prefix")
+    parser.add_argument("--preload", help="sanitizer runtimes, for a library built with them")
     args = parser.parse_args()
     build = Path(args.build_dir)
     root = Path(tempfile.mkdtemp(prefix="quelmora-library-"))
@@ -111,6 +112,12 @@ def main():
         run(["qrencode", *QRENCODE, "-o", image, TEXT])
         run(["qrencode", *QRENCODE, "-s", "1", "-t", "ASCII", "-o", matrix, TEXT])
 
+        # What runs the library: with the sanitizers' runtimes first when the
+        # library has them and the program does not.
+        caller = dict(os.environ)
+        if args.preload:
+            caller.update(LD_PRELOAD=args.preload, ASAN_OPTIONS="detect_leaks=0")
+
         note("a C++ program through pkg-config --cflags --libs quelmora")
         env = dict(os.environ, PKG_CONFIG_PATH=str(libdir / "pkgconfig"))
         flags = shlex.split(run(["pkg-config", "--cflags", "--libs", "quelmora"], env=env))
@@ -119,7 +126,7 @@ def main():
         run([args.cxx, "-std=c++17", "-Wall", HERE / "consumer/read_codes.cpp", "-o", program,
              *flags])
         # A prefix outside the linker's search path: the caller names it.
-        output = run([program, image], env=dict(os.environ, LD_LIBRARY_PATH=str(libdir)))
+        output = run([program, image], env=dict(caller, LD_LIBRARY_PATH=str(libdir)))
         check_program_output(output, "the pkg-config program")
 
         note("a CMake project with find_package(Quelmora)")
@@ -128,12 +135,13 @@ def main():
              f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCMAKE_CXX_COMPILER={args.cxx}"])
         run([args.cmake, "--build", project])
         # The imported target carries the library's place: no LD_LIBRARY_PATH.
-        check_program_output(run([project / "read_codes", image]), "the CMake project")
+        check_program_output(run([project / "read_codes", image], env=caller),
+                             "the CMake project")
 
         if args.python_dir:
             note("the Python module from the install, with PYTHONPATH")
             site = prefix / args.python_dir
-            env = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "LD_LIBRARY_PATH")}
+            env = {k: v for k, v in caller.items() if k not in ("PYTHONPATH", "LD_LIBRARY_PATH")}
             env["PYTHONPATH"] = str(site)
             output = run([args.python, HERE / "python_check.py", "--site", site,
                           "--image", image, "--matrix", matrix, "--text", TEXT,
