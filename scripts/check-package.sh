@@ -65,7 +65,9 @@ for library in "$unpacked"/usr/lib/*/libquelmora.so.0 \
   if grep -Eq '(Stack protected|Read-only relocations|Immediate binding): no' "$work/hardening.txt"; then
     status=1
   fi
-  ldd "$library" | sed 's/ (0x[0-9a-f]*)//'
+  # The module's libquelmora is the unpacked one, not an installed one.
+  LD_LIBRARY_PATH="$(dirname "$(echo "$unpacked"/usr/lib/*/libquelmora.so.0)")" ldd "$library" |
+    sed 's/ (0x[0-9a-f]*)//'
 done
 echo "== the packages"
 for package_file in "$work"/*.deb; do
