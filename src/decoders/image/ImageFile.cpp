@@ -27,24 +27,24 @@ LoadedImage ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& 
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return LoadFailure(ExitUnreadable,
+        return LoadFailure(LoadStatus::Unreadable,
                            std::string("cannot open the image: ") + std::strerror(errno));
     struct stat info {
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const bool folder = S_ISDIR(info.st_mode);
         ::close(fd);
-        return LoadFailure(ExitUnreadable, folder ? "the path names a folder, not an image"
-                                                  : "the path names no regular file");
+        return LoadFailure(LoadStatus::Unreadable, folder ? "the path names a folder, not an image"
+                                                          : "the path names no regular file");
     }
     if (info.st_size == 0) {
         ::close(fd);
-        return LoadFailure(ExitUnreadable, "the file is empty");
+        return LoadFailure(LoadStatus::Unreadable, "the file is empty");
     }
     if (info.st_size > MaxImageFileBytes) {
         ::close(fd);
-        return LoadFailure(ExitTooLarge, "the file has more than " +
-                                             std::to_string(MaxImageFileBytes) + " bytes");
+        return LoadFailure(LoadStatus::TooLarge, "the file has more than " +
+                                                     std::to_string(MaxImageFileBytes) + " bytes");
     }
     bytes.resize(std::size_t(info.st_size));
     std::size_t have = 0;
@@ -55,7 +55,7 @@ LoadedImage ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& 
         if (got < 0) {
             const int error = errno;
             ::close(fd);
-            return LoadFailure(ExitUnreadable,
+            return LoadFailure(LoadStatus::Unreadable,
                                std::string("cannot read the image: ") + std::strerror(error));
         }
         if (got == 0)
@@ -65,7 +65,7 @@ LoadedImage ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& 
     ::close(fd);
     bytes.resize(have);
     LoadedImage ok;
-    ok.status = ExitDecoded;
+    ok.status = LoadStatus::Loaded;
     return ok;
 }
 
@@ -94,12 +94,12 @@ LoadedImage CollectFrames(Frames frames, const std::function<LoadedImage(const F
         kept.push_back(std::move(frame));
         return frames == Frames::All;
     });
-    if (result.status == ExitDecoded)
+    if (result.status == LoadStatus::Loaded)
         result.frames = std::move(kept);
     return result;
 }
 
-LoadedImage LoadFailure(ExitCode status, std::string error)
+LoadedImage LoadFailure(LoadStatus status, std::string error)
 {
     LoadedImage result;
     result.status = status;
@@ -109,10 +109,10 @@ LoadedImage LoadFailure(ExitCode status, std::string error)
 
 LoadedImage TooLarge(std::int64_t width, std::int64_t height)
 {
-    return LoadFailure(ExitTooLarge, "the image has " + std::to_string(width) + " x " +
-                                         std::to_string(height) + " pixels, more than " +
-                                         std::to_string(MaxImagePixels) + " or a side above " +
-                                         std::to_string(MaxImageSide));
+    return LoadFailure(LoadStatus::TooLarge,
+                       "the image has " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels, more than " + std::to_string(MaxImagePixels) +
+                           " or a side above " + std::to_string(MaxImageSide));
 }
 
 Bitmap Oriented(const Bitmap& image, int exifOrientation)
@@ -164,7 +164,7 @@ LoadedImage LoadImageFile(const std::string& path, Frames frames, Orientation or
 {
     std::vector<std::uint8_t> bytes;
     LoadedImage read = ReadRegularFile(path, bytes);
-    if (read.status != ExitDecoded)
+    if (read.status != LoadStatus::Loaded)
         return read;
     return LoadImageBytes(bytes.data(), bytes.size(), frames, orientation);
 }
@@ -191,7 +191,7 @@ LoadedImage LoadImageFramesOfBytes(const std::uint8_t* data, std::size_t size,
     if (IsPagedFormat(data, size))
         return DecodeTiffFrames(file, sink);
     LoadedImage one = LoadImageBytes(data, size, Frames::First, orientation);
-    if (one.status == ExitDecoded) {
+    if (one.status == LoadStatus::Loaded) {
         sink(one.frames.front(), 1);
         one.frames.clear();
     }
@@ -218,9 +218,9 @@ LoadedImage LoadImageBytes(const std::uint8_t* data, std::size_t size, Frames fr
     else if (size > 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6')
         result = DecodePnm(file);
     else
-        return LoadFailure(ExitUnreadable, "not an image in a known format");
-    if (result.status == ExitDecoded && result.frames.empty())
-        return LoadFailure(ExitUnreadable, "the image holds no picture");
+        return LoadFailure(LoadStatus::Unreadable, "not an image in a known format");
+    if (result.status == LoadStatus::Loaded && result.frames.empty())
+        return LoadFailure(LoadStatus::Unreadable, "the image holds no picture");
     if (orientation == Orientation::AsShown && result.exifOrientation != 1)
         for (Bitmap& frame : result.frames)
             frame = Oriented(frame, result.exifOrientation);

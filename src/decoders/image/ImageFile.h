@@ -3,7 +3,6 @@
 
 #include "ImageLimits.h"
 #include "PixelImage.h"
-#include "ReaderExitCodes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,16 +10,23 @@
 #include <string>
 #include <vector>
 
+// Whether an image could be loaded, and if not, why.
+enum class LoadStatus {
+    Loaded,
+    Unreadable, // missing, not a regular file, empty, broken, or not an image
+    TooLarge,   // more pixels or bytes than the bounds allow
+};
+
 enum class Frames { First, All };
 // As the file stores the pixels (zbarimg's way), or turned as its EXIF
 // orientation says a viewer shows it (the reader's way, as Qt did).
 enum class Orientation { AsStored, AsShown };
 
 struct LoadedImage {
-    ExitCode status = ExitUnreadable; // ExitDecoded means "loaded"
-    std::string error;                // why not, for people
-    std::vector<Bitmap> frames;       // at least one when loaded
-    int exifOrientation = 1;          // 1..8, from a JPEG's EXIF block
+    LoadStatus status = LoadStatus::Unreadable;
+    std::string error;          // why not, for people
+    std::vector<Bitmap> frames; // at least one when loaded
+    int exifOrientation = 1;    // 1..8, from a JPEG's EXIF block
     // The frames or pages the bounds on all frames together left out, for
     // people ("frames 7 and on ..."); empty when none.
     std::string leftOut;

@@ -8,7 +8,7 @@
 
 // One decoder per format family, each working on the whole file in memory.
 // Each checks the size its header claims (SizeAccepted) before it allocates
-// pixels, and answers ExitTooLarge when the check fails.
+// pixels, and answers LoadStatus::TooLarge when the check fails.
 struct FileBytes {
     const std::uint8_t* data;
     std::size_t size;
@@ -30,5 +30,5 @@ LoadedImage DecodeBmp(FileBytes file);
 LoadedImage DecodePnm(FileBytes file);
 
 // Shared answers.
-LoadedImage LoadFailure(ExitCode status, std::string error);
+LoadedImage LoadFailure(LoadStatus status, std::string error);
 LoadedImage TooLarge(std::int64_t width, std::int64_t height);
