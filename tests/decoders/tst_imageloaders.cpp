@@ -5,6 +5,7 @@
 
 #include "ImageDecoders.h"
 #include "ImageFile.h"
+#include "ImageFormat.h"
 #include "ToolOutput.h"
 #include "ToolRuns.h"
 
@@ -133,6 +134,8 @@ private slots:
     void anyMapsDecode();
     void anyMapPixels_data();
     void anyMapPixels();
+    void formatFromFirstBytes_data();
+    void formatFromFirstBytes();
     void tiledGreyAlphaTiffReadsItsEdgeTiles();
     void palettePngsKeepTheirValues_data();
     void palettePngsKeepTheirValues();
@@ -513,6 +516,61 @@ void TestImageLoaders::opaqueTransparencyChunkIsNoAlpha()
     QVERIFY(std::all_of(bitmap.pixels.begin(), bitmap.pixels.end(),
                         [](std::uint8_t v) { return v == 0 || v == 255; }));
     QVERIFY(std::count(bitmap.pixels.begin(), bitmap.pixels.end(), 0) > 0);
+}
+
+Q_DECLARE_METATYPE(ImageFormat)
+
+// One signature table for the loaders and for quelmora-scan telling an image
+// on standard input from a list of paths.
+void TestImageLoaders::formatFromFirstBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<ImageFormat>("format");
+    const auto row = [](const char* name, const QByteArray& bytes, ImageFormat format) {
+        QTest::newRow(name) << bytes << format;
+    };
+    row("png", QByteArray("\x89PNG\r\n\x1a\n", 8), ImageFormat::Png);
+    row("png cut in its signature", QByteArray("\x89PNG\r\n\x1a", 7), ImageFormat::Unknown);
+    row("jpeg", QByteArray("\xff\xd8\xff\xe0"), ImageFormat::Jpeg);
+    row("gif87a", "GIF87a", ImageFormat::Gif);
+    row("gif89a", "GIF89a", ImageFormat::Gif);
+    row("gif90a", "GIF90a", ImageFormat::Unknown);
+    row("webp", QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16), ImageFormat::WebP);
+    row("riff of a wave", QByteArray("RIFF\0\0\0\0WAVEfmt ", 16), ImageFormat::Unknown);
+    row("riff cut short", QByteArray("RIFF\0\0\0\0WEB", 11), ImageFormat::Unknown);
+    row("tiff little-endian", QByteArray("II*\0", 4), ImageFormat::Tiff);
+    row("tiff big-endian", QByteArray("MM\0*", 4), ImageFormat::Tiff);
+    // Not 42 in either byte order (the loaders took these as TIFF before).
+    row("II* then not zero", QByteArray("II*\x01", 4), ImageFormat::Unknown);
+    row("II* alone", QByteArray("II*", 3), ImageFormat::Unknown);
+    row("bigtiff", QByteArray("II+\0", 4), ImageFormat::Unknown);
+    row("bmp", "BM", ImageFormat::Bmp);
+    row("pgm, newline", "P5\n", ImageFormat::Pnm);
+    row("pbm, blank", "P1 ", ImageFormat::Pnm);
+    row("ppm, comment", "P6#", ImageFormat::Pnm);
+    // A list of paths may well start with such a name.
+    row("P3.png on a line", "P3.png\n", ImageFormat::Unknown);
+    row("P7 (pam)", "P7\n", ImageFormat::Unknown);
+    row("P5 alone", "P5", ImageFormat::Unknown);
+    row("a pdf", "%PDF-1.7", ImageFormat::Unknown);
+    row("nothing", QByteArray(), ImageFormat::Unknown);
+}
+
+void TestImageLoaders::formatFromFirstBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(ImageFormat, format);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    QCOMPARE(ImageFormatOf(data, std::size_t(bytes.size())), format);
+    // What the loaders cannot place, they say so of, whatever follows.
+    if (format == ImageFormat::Unknown) {
+        const QByteArray longer = bytes + QByteArray(64, 'x');
+        const LoadedImage image =
+            LoadImageBytes(reinterpret_cast<const std::uint8_t*>(longer.constData()),
+                           std::size_t(longer.size()), Frames::First);
+        QCOMPARE(image.status, LoadStatus::Unreadable);
+        QCOMPARE(image.error, std::string("not an image in a known format"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImageLoaders)

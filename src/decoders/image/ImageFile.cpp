@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ImageFile.h"
 
+#include "ImageFormat.h"
 #include "ImageFormats.h"
 #include "ImageLimits.h"
 
@@ -12,12 +13,6 @@
 
 namespace
 {
-
-bool StartsWith(FileBytes file, const char* magic, std::size_t at = 0)
-{
-    const std::size_t n = std::strlen(magic);
-    return file.size >= at + n && std::memcmp(file.data + at, magic, n) == 0;
-}
 
 // Reads the whole file through a descriptor that names a regular file. Opens
 // without blocking (a FIFO with no writer would otherwise hang us) and checks
@@ -171,9 +166,7 @@ LoadedImage LoadImageFile(const std::string& path, Frames frames, Orientation or
 
 bool IsPagedFormat(const std::uint8_t* data, std::size_t size)
 {
-    const FileBytes file{data, size};
-    return StartsWith(file, "II*") ||
-           (StartsWith(file, "MM") && size > 3 && data[2] == 0 && data[3] == 42);
+    return ImageFormatOf(data, size) == ImageFormat::Tiff;
 }
 
 LoadedImage ReadImageFile(const std::string& path, std::vector<std::uint8_t>& bytes)
@@ -186,9 +179,10 @@ LoadedImage LoadImageFramesOfBytes(const std::uint8_t* data, std::size_t size,
 {
     const FileBytes file{data, size};
     // Only the formats of one picture carry an EXIF orientation.
-    if (StartsWith(file, "GIF87a") || StartsWith(file, "GIF89a"))
+    const ImageFormat format = ImageFormatOf(data, size);
+    if (format == ImageFormat::Gif)
         return DecodeGifFrames(file, sink);
-    if (IsPagedFormat(data, size))
+    if (format == ImageFormat::Tiff)
         return DecodeTiffFrames(file, sink);
     LoadedImage one = LoadImageBytes(data, size, Frames::First, orientation);
     if (one.status == LoadStatus::Loaded) {
@@ -203,22 +197,31 @@ LoadedImage LoadImageBytes(const std::uint8_t* data, std::size_t size, Frames fr
 {
     const FileBytes file{data, size};
     LoadedImage result;
-    if (StartsWith(file, "\x89PNG\r\n\x1a\n"))
+    switch (ImageFormatOf(data, size)) {
+    case ImageFormat::Png:
         result = DecodePng(file);
-    else if (StartsWith(file, "\xff\xd8\xff"))
+        break;
+    case ImageFormat::Jpeg:
         result = DecodeJpeg(file);
-    else if (StartsWith(file, "GIF87a") || StartsWith(file, "GIF89a"))
+        break;
+    case ImageFormat::Gif:
         result = DecodeGif(file, frames);
-    else if (StartsWith(file, "RIFF") && StartsWith(file, "WEBP", 8))
+        break;
+    case ImageFormat::WebP:
         result = DecodeWebp(file);
-    else if (IsPagedFormat(data, size))
+        break;
+    case ImageFormat::Tiff:
         result = DecodeTiff(file, frames);
-    else if (StartsWith(file, "BM"))
+        break;
+    case ImageFormat::Bmp:
         result = DecodeBmp(file);
-    else if (size > 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6')
+        break;
+    case ImageFormat::Pnm:
         result = DecodePnm(file);
-    else
+        break;
+    case ImageFormat::Unknown:
         return LoadFailure(LoadStatus::Unreadable, "not an image in a known format");
+    }
     if (result.status == LoadStatus::Loaded && result.frames.empty())
         return LoadFailure(LoadStatus::Unreadable, "the image holds no picture");
     if (orientation == Orientation::AsShown && result.exifOrientation != 1)
