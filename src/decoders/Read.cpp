@@ -2,7 +2,6 @@
 #include "ReadWith.h"
 
 #include "ImageFile.h"
-#include "ImageFormats.h"
 #include "ImageLimits.h"
 #include "ReaderPasses.h"
 #include "ZbarScanner.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "ImageFile.h"
+#include "LoadedImage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,14 +21,6 @@ LoadedImage DecodeGifFrames(FileBytes file, const FrameSink& sink);
 LoadedImage DecodeWebp(FileBytes file);
 LoadedImage DecodeTiff(FileBytes file, Frames frames);
 LoadedImage DecodeTiffFrames(FileBytes file, const FrameSink& sink);
-// Every frame `decode` hands out kept in the answer (the first alone with
-// Frames::First).
-LoadedImage CollectFrames(Frames frames,
-                          const std::function<LoadedImage(const FrameSink&)>& decode);
 LoadedImage DecodeBmp(FileBytes file);
 // The portable any-maps (PBM, PGM, PPM), plain and raw.
 LoadedImage DecodePnm(FileBytes file);
-
-// Shared answers.
-LoadedImage LoadFailure(LoadStatus status, std::string error);
-LoadedImage TooLarge(std::int64_t width, std::int64_t height);
