@@ -102,6 +102,8 @@ private slots:
             QTest::newRow(name) << QStringLiteral(QUELMORA_FIXTURES_DIR "/") + QLatin1String(name);
         QTest::newRow("marks only once sharpened")
             << QStringLiteral(QUELMORA_READER_FIXTURES "/blur-sharpened-marks.png");
+        QTest::newRow("marks only once smoothed and sharpened")
+            << QStringLiteral(QUELMORA_READER_FIXTURES "/combined-bandpass-marks.jpg");
     }
 
     void codesTheCostlyAttemptsReadShowMarks()

@@ -151,6 +151,12 @@ void TestQrCodeDecoding::readsThroughHeavyDamage_data()
     QTest::newRow("modules of 1.6 px, soft") << "small-soft.png"
                                              << "own-grid"
                                              << "2149112930492065147729036452997514431158780255478";
+    // Its corners show only once smoothed and sharpened: the check before
+    // the costly attempts must look at that copy too.
+    QTest::newRow("perspective, blur, noise, low contrast, JPEG 30, soft corners")
+        << "combined-bandpass-marks.jpg"
+        << "own-grid-bandpass"
+        << "https://www.label.example/parcel/orbit/amber?id=55454";
     QTest::newRow("perspective, blur, noise, low contrast, JPEG 30")
         << "combined-damage.jpg"
         << "own-grid-bandpass"

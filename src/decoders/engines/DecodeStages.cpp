@@ -93,6 +93,13 @@ const GreyImage& GridSharpened(const Source& s)
                   [](const Source& s) { return UnsharpMasked(GridSized(s), 5, 2.0); });
 }
 
+// Smoothed, then sharpened: noise and blur together.
+const GreyImage& GridBandpass(const Source& s)
+{
+    return s.copy("grid-bandpass",
+                  [](const Source& s) { return UnsharpMasked(GridSmoothed(s), 5, 2.0); });
+}
+
 // Heavy noise leaves the finders' rings broken after the light smoothing.
 const GreyImage& GridDenoised(const Source& s)
 {
@@ -156,16 +163,14 @@ const std::vector<Stage>& Stages()
              return s.original().hasAlpha ? Inverted(ToLuminance(s.original(), Backdrop::Black))
                                           : GreyImage();
          }},
-        // The grid search's plain, smoothed, sharpened, denoised and
-        // enlarged copies are where ShowsFinderMarks() looks: between them
-        // they show the corners of every code the costly attempts read on
-        // the measured sets.
+        // The grid search's plain, smoothed, sharpened, smoothed-then-
+        // sharpened, denoised and enlarged copies are where
+        // ShowsFinderMarks() looks: between them they show the corners of
+        // nearly every code the costly attempts read on the measured sets.
         {"own-grid", GridSized, {}, local, false, false, grid, costly, evidence},
         {"own-grid-smoothed", GridSmoothed, {}, local, false, false, grid, costly, evidence},
         {"own-grid-sharpened", GridSharpened, {}, local, false, false, grid, costly, evidence},
-        {"own-grid-bandpass", nullptr,
-         [](const Source& s) { return UnsharpMasked(GridSmoothed(s), 5, 2.0); }, local, false,
-         false, grid, costly},
+        {"own-grid-bandpass", GridBandpass, {}, local, false, false, grid, costly, evidence},
         {"own-grid-denoised", GridDenoised, {}, local, false, false, grid, costly, evidence},
         {"own-grid-deblurred", GridDeblurred, {}, local, false, false, grid, costly},
         {"own-grid-deblurred-fine", GridDeblurredFine, {}, local, false, false, grid, costly},
