@@ -192,7 +192,7 @@ int EvidenceCost(const std::vector<std::string>& files)
     double make[6] = {}, look[6] = {};
     for (const std::string& file : files) {
         const LoadedImage loaded = LoadImageFile(file, Frames::First, Orientation::AsShown);
-        if (loaded.status != ExitDecoded)
+        if (loaded.status != LoadStatus::Loaded)
             continue;
         const GreyImage grey = ToLuminance(loaded.frames.front());
         std::vector<std::function<GreyImage()>> makers = {
@@ -223,7 +223,7 @@ int GridStages(const std::vector<std::string>& files)
 {
     for (const std::string& file : files) {
         const LoadedImage loaded = LoadImageFile(file, Frames::First, Orientation::AsShown);
-        if (loaded.status != ExitDecoded)
+        if (loaded.status != LoadStatus::Loaded)
             continue;
         const GreyImage grey = ToLuminance(loaded.frames.front());
         std::printf("%s", file.c_str());
