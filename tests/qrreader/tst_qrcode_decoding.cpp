@@ -143,7 +143,7 @@ void TestQrCodeDecoding::readsThroughHeavyDamage_data()
                                                           << "own-grid-enlarged"
                                                           << "004619334016228148409";
     QTest::newRow("blur of 0.7 module on 3 px modules, noise") << "blur-heavy-small-modules.png"
-                                                               << "own-grid"
+                                                               << "own-grid-deblurred-fine"
                                                                << "4894744244";
     QTest::newRow("modules of 1.5 px, noise") << "tiny-noisy.png"
                                               << "own-grid"
@@ -151,6 +151,12 @@ void TestQrCodeDecoding::readsThroughHeavyDamage_data()
     QTest::newRow("modules of 1.6 px, soft") << "small-soft.png"
                                              << "own-grid"
                                              << "2149112930492065147729036452997514431158780255478";
+    // Its corners show only once smoothed and sharpened: the check before
+    // the costly attempts must look at that copy too.
+    QTest::newRow("perspective, blur, noise, low contrast, JPEG 30, soft corners")
+        << "combined-bandpass-marks.jpg"
+        << "own-grid-bandpass"
+        << "https://www.label.example/parcel/orbit/amber?id=55454";
     QTest::newRow("perspective, blur, noise, low contrast, JPEG 30")
         << "combined-damage.jpg"
         << "own-grid-bandpass"
