@@ -15,6 +15,7 @@ PACKAGES="
   libzbar-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libtiff-dev libstb-dev
   libpoppler-cpp-dev
   clang libclang-rt-14-dev
+  time
   fonts-liberation
   xvfb xauth xclip xdotool python3 python3-openpyxl python3-xlib qrencode imagemagick
   dbus-daemon dbus-x11 at-spi2-core python3-gi gir1.2-atspi-2.0
