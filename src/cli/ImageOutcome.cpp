@@ -2,6 +2,7 @@
 #include "ImageOutcome.h"
 
 #include "FileHelpers.h"
+#include "ImageFile.h"
 #include "PathBytes.h"
 #include "decoding/ScanRun.h"
 #include "decoding/ToolResultText.h"
@@ -187,4 +188,13 @@ bool ReaderCouldNotLoad(int status)
 {
     // QRCode's statuses 3 (unreadable) and 4 (too large).
     return status == 3 || status == 4;
+}
+
+QString ReasonNotLoaded(const QByteArray& path)
+{
+    const LoadedImage loaded =
+        LoadImageFile(path.toStdString(), Frames::First, Orientation::AsShown);
+    if (loaded.status == ExitDecoded || loaded.error.empty())
+        return QStringLiteral("not an image that can be read");
+    return QString::fromStdString(loaded.error);
 }
