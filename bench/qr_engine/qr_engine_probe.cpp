@@ -22,6 +22,11 @@
 //   gridwork     per image, the reader's grid searches alone without a work
 //                budget: path, the lookups they spent until one read a code
 //                (or all gave up), and the attempt that read it, one line each.
+//   evidencecost the evidence search's cost per copy (making it, looking
+//                at it), averaged over the images, CPU ms.
+//   gridstages   per image, each grid search alone without a work budget:
+//                path, then per attempt its lookups and whether it read a
+//                code (+ or -), one line each.
 
 #include "DecodeStages.h"
 #include "ImageDecoders.h"
@@ -37,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <malloc.h>
 #include <map>
@@ -181,6 +187,63 @@ int GridWork(const std::vector<std::string>& files)
     return 0;
 }
 
+int EvidenceCost(const std::vector<std::string>& files)
+{
+    double make[6] = {}, look[6] = {};
+    for (const std::string& file : files) {
+        const LoadedImage loaded = LoadImageFile(file, Frames::First, Orientation::AsShown);
+        if (loaded.status != ExitDecoded)
+            continue;
+        const GreyImage grey = ToLuminance(loaded.frames.front());
+        std::vector<std::function<GreyImage()>> makers = {
+            [&] { return grey; },
+            [&] { return GaussianBlurred(grey, 1.0); },
+            [&] { return UnsharpMasked(grey, 5, 2.0); },
+            [&] { return GaussianBlurred(grey, 1.5); },
+            [&] { return UnsharpMasked(Scaled(grey, 1.25, true), 5, 2.0); },
+            [&] { return grey; }};
+        for (int i = 0; i < 6; ++i) {
+            double t = CpuMs();
+            const GreyImage copy = makers[i]();
+            make[i] += CpuMs() - t;
+            t = CpuMs();
+            volatile bool r = bool(QrCodeEvidence(GreyField(copy), i == 5));
+            (void)r;
+            look[i] += CpuMs() - t;
+        }
+    }
+    const char* names[] = {"plain", "smoothed", "sharpened", "denoised", "enlarged", "light"};
+    for (int i = 0; i < 6; ++i)
+        std::printf("%-10s make %8.2f ms/img look %8.2f ms/img\n", names[i], make[i] / files.size(),
+                    look[i] / files.size());
+    return 0;
+}
+
+int GridStages(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        const LoadedImage loaded = LoadImageFile(file, Frames::First, Orientation::AsShown);
+        if (loaded.status != ExitDecoded)
+            continue;
+        const GreyImage grey = ToLuminance(loaded.frames.front());
+        std::printf("%s", file.c_str());
+        for (const std::string& name : DecodeStageNames()) {
+            if (name.rfind("own-grid", 0) != 0)
+                continue;
+            const StageSource source(loaded.frames.front(), grey);
+            source.gridBudget() = WorkBudget(std::int64_t(1) << 60);
+            const DecodeOutcome outcome = DecodeQrCodes(
+                source, [&](const std::string& stage, bool) { return stage == name; });
+            std::printf("\t%s %lld %c", name.c_str(),
+                        static_cast<long long>(source.gridBudget().spent()),
+                        outcome.codes.empty() ? '-' : '+');
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // The evidence checks of the best triples on the plain, smoothed and
 // sharpened copies, for tuning: copy, contrast, finders, timing.
 int Checks(const std::vector<std::string>& files)
@@ -281,6 +344,10 @@ int main(int argc, char* argv[])
         return Checks(files);
     if (mode == "gridwork")
         return GridWork(files);
+    if (mode == "evidencecost")
+        return EvidenceCost(files);
+    if (mode == "gridstages")
+        return GridStages(files);
     std::fputs("usage: qr_engine_probe limit THREADS | attempts | each  (image paths on stdin)\n",
                stderr);
     return 2;

@@ -8,6 +8,7 @@
 #include "GridReader.h"
 #include "ImageFile.h"
 #include "ImageVariants.h"
+#include "LightCodes.h"
 #include "QrEvidence.h"
 
 #include <QTest>
@@ -155,8 +156,6 @@ private slots:
                      qPrintable(QStringLiteral("seed %1").arg(seed)));
     }
 
-    // Three finders alone are corners of nothing: a code has its timing
-    // patterns between them.
     // The grid search's work on an image is bounded by the image's size,
     // however many finder-like triples it shows: a small image costs
     // milliseconds, not seconds.
@@ -183,6 +182,30 @@ private slots:
                  qPrintable(QStringLiteral("%1 of %2").arg(budget.spent()).arg(granted)));
     }
 
+    // The negated image of a mostly dark picture goes through every attempt
+    // again: its grid searches spend the picture's budget, not a fresh one.
+    void negativeSpendsTheImagesBudget()
+    {
+        constexpr int side = 96;
+        GreyImage texture = Inverted(FinderTexture(side, 2));
+        // A dark frame makes the picture mostly dark.
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (x < 16 || y < 16 || x >= side - 16 || y >= side - 16)
+                    texture.pixels[std::size_t(y) * side + x] = 0;
+        const Bitmap bitmap = AsBitmap(texture);
+        const StageSource source(bitmap, texture);
+        QVERIFY(MostlyDark(texture));
+        const std::int64_t granted = OwnGridBudgetFor(std::int64_t(side) * side);
+        QVERIFY(DecodeLightCodes(source, [](const std::string&, bool) { return true; }).empty());
+        QVERIFY(source.gridBudget().spent() > 0);
+        QVERIFY2(
+            source.gridBudget().spent() <= granted + granted / 4,
+            qPrintable(QStringLiteral("%1 of %2").arg(source.gridBudget().spent()).arg(granted)));
+    }
+
+    // Three finders alone are corners of nothing: a code has its timing
+    // patterns between them.
     void findersNeedTheTimingBetween()
     {
         const GreyImage withTiming = Finders(true), without = Finders(false);

@@ -143,7 +143,7 @@ void TestQrCodeDecoding::readsThroughHeavyDamage_data()
                                                           << "own-grid-enlarged"
                                                           << "004619334016228148409";
     QTest::newRow("blur of 0.7 module on 3 px modules, noise") << "blur-heavy-small-modules.png"
-                                                               << "own-grid"
+                                                               << "own-grid-deblurred-fine"
                                                                << "4894744244";
     QTest::newRow("modules of 1.5 px, noise") << "tiny-noisy.png"
                                               << "own-grid"

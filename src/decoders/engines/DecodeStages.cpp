@@ -4,6 +4,7 @@
 #include "AbortGuard.h"
 #include "GridReader.h"
 #include "ImageVariants.h"
+#include "LightCodes.h"
 #include "QrEvidence.h"
 #include "ZxingVersion.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace
 {
@@ -36,6 +38,8 @@ struct Stage {
     bool costly = false;
     // Its copy, a shared one, is one of those ShowsFinderMarks() looks at.
     bool evidence = false;
+    // Reads light codes on dark.
+    bool lightOnDark = false;
 };
 
 int ShortSide(const GreyImage& image)
@@ -136,7 +140,7 @@ const std::vector<Stage>& Stages()
         // Light on dark and the global threshold read codes the first read
         // misses only where the evidence shows a code.
         {"inverted", nullptr, [](const Source& s) { return Inverted(s.grey()); }, local, false,
-         false, false, costly},
+         false, false, costly, false, true},
         {"global-histogram", Grey, {}, global, false, false, false, costly},
         {"upscale2-smooth", Enlarged, {}, local, false, false, false, costly},
         {"upscale2-global", Enlarged, {}, global, false, false, false, costly},
@@ -331,11 +335,28 @@ const StageSource::Evidence& EvidenceOf(const StageSource& source)
         // printed codes, even slightly blurred ones.
         const GreyImage& sized = GridSized(s);
         const bool large = std::int64_t(sized.width) * sized.height > LargeEvidencePixels;
-        // In stage order, cheapest copy first: one code anywhere is enough.
+        // The plain copy both ways first: it costs no copy to make, and a
+        // light code on dark shows there without the dark-on-light search
+        // through every other copy first.
+        {
+            const GreyField field(sized);
+            if (const std::optional<Rect> region = QrCodeEvidence(field, false)) {
+                found.darkOnLight = true;
+                take(*region, sized);
+                return found;
+            }
+            if (const std::optional<Rect> region = QrCodeEvidence(field, true)) {
+                found.lightOnDark = true;
+                take(*region, sized);
+                return found;
+            }
+        }
+        // The other copies in stage order, cheapest first: one code
+        // anywhere is enough.
         for (const Stage& stage : Stages()) {
-            if (!stage.evidence)
+            if (!stage.evidence || stage.shared == GridSized)
                 continue;
-            if (large && stage.shared != GridSized && stage.shared != GridSharpened)
+            if (large && stage.shared != GridSharpened)
                 continue;
             const GreyImage& copy = stage.shared(s);
             if (copy.isNull())
@@ -345,10 +366,6 @@ const StageSource::Evidence& EvidenceOf(const StageSource& source)
                 take(*region, copy);
                 return found;
             }
-        }
-        if (const std::optional<Rect> region = QrCodeEvidence(GreyField(sized), true)) {
-            found.lightOnDark = true;
-            take(*region, sized);
         }
         return found;
     });
@@ -366,40 +383,100 @@ bool ShowsFinderMarks(const StageSource& source)
     return EvidenceOf(source).any();
 }
 
+namespace
+{
+
+// Positions in the loaded image's pixels, for the reading order.
+std::vector<FoundCode> Placed(std::vector<FoundCode> codes, const GreyImage& grey,
+                              const GreyImage& variant, const char* stage)
+{
+    const double scaleBack = double(grey.width) / variant.width;
+    for (FoundCode& code : codes) {
+        code.bounds = Rect(
+            PointF(int(code.bounds.left() * scaleBack), int(code.bounds.top() * scaleBack)),
+            PointF(int(code.bounds.right() * scaleBack), int(code.bounds.bottom() * scaleBack)));
+        for (DecodedCode::Point& corner : code.detail.corners)
+            corner = {int(std::lround(corner.x * scaleBack)),
+                      int(std::lround(corner.y * scaleBack))};
+        code.detail.attempt = stage;
+    }
+    return codes;
+}
+
+} // namespace
+
 DecodeOutcome DecodeQrCodes(const StageSource& source, const StageFilter& enabled, CodeKinds kinds)
 {
     const AbortableAttempts attempts;
     const GreyImage& grey = source.grey();
-    for (const Stage& stage : Stages()) {
+    const std::vector<Stage>& stages = Stages();
+    // The grid searches of the image's copies, which run together when the
+    // first of them comes.
+    struct GridCopy {
+        const Stage* stage;
+        const GreyImage* variant;
+        OwnGridSearch search;
+    };
+    std::deque<GreyImage> made;
+    std::deque<GridCopy> grids;
+    bool gridsDone = false;
+    for (const Stage& stage : stages) {
         if (!enabled(stage.name, stage.spare))
             continue;
-        if (stage.costly && !ShowsFinderMarks(source))
+        // zxing's light-on-dark read costs no more than the plain one: where
+        // the image is mostly dark, as a light code's ground and quiet zone
+        // make it, it reads without waiting for the finders' evidence.
+        if (stage.costly && !(stage.lightOnDark && MostlyDark(grey)) && !ShowsFinderMarks(source))
             continue;
-        GreyImage made;
-        const GreyImage& variant =
-            stage.shared ? stage.shared(source) : (made = stage.made(source));
-        if (variant.isNull())
+        if (stage.grid && gridsDone)
             continue;
-        // The grid search has nothing to start from in a copy without marks.
-        if (stage.grid && !source.showsFinderMarks(stage.name, variant))
+        if (!stage.grid) {
+            GreyImage own;
+            const GreyImage& variant =
+                stage.shared ? stage.shared(source) : (own = stage.made(source));
+            if (variant.isNull())
+                continue;
+            std::vector<FoundCode> codes = Read(variant, stage, kinds);
+            if (!codes.empty())
+                return {Placed(std::move(codes), grey, variant, stage.name), stage.name};
             continue;
-        std::vector<FoundCode> codes = stage.grid
-                                           ? ReadThroughOwnGrid(variant, &source.gridBudget())
-                                           : Read(variant, stage, kinds);
-        // Positions in the loaded image's pixels, for the reading order.
-        const double scaleBack = double(grey.width) / variant.width;
-        for (FoundCode& code : codes) {
-            code.bounds = Rect(
-                PointF(int(code.bounds.left() * scaleBack), int(code.bounds.top() * scaleBack)),
-                PointF(int(code.bounds.right() * scaleBack),
-                       int(code.bounds.bottom() * scaleBack)));
-            for (DecodedCode::Point& corner : code.detail.corners)
-                corner = {int(std::lround(corner.x * scaleBack)),
-                          int(std::lround(corner.y * scaleBack))};
-            code.detail.attempt = stage.name;
         }
-        if (!codes.empty())
-            return {std::move(codes), stage.name};
+        // Every copy's grid where its finders put it before any copy's
+        // costly fitting: a copy late in the list that reads the code
+        // cheaply is not starved of the image's budget by earlier ones.
+        gridsDone = true;
+        for (const Stage& other : stages) {
+            if (!other.grid || !enabled(other.name, other.spare))
+                continue;
+            const GreyImage& variant =
+                other.shared ? other.shared(source) : made.emplace_back(other.made(source));
+            // The grid search has nothing to start from in a copy without marks.
+            if (variant.isNull() || !source.showsFinderMarks(other.name, variant))
+                continue;
+            // Sharpening a picture of pure black and white changes nothing:
+            // the same pixels would take the same steps again.
+            if (std::any_of(grids.begin(), grids.end(), [&](const GridCopy& earlier) {
+                    return earlier.variant->width == variant.width &&
+                           earlier.variant->pixels == variant.pixels;
+                }))
+                continue;
+            grids.push_back({&other, &variant, OwnGridSearch(variant, source.gridBudget())});
+        }
+        const auto& phases = OwnGridSearch::Phases;
+        for (std::size_t phase = 0; phase < phases.size(); ++phase)
+            for (GridCopy& copy : grids) {
+                std::vector<FoundCode> codes = copy.search.run(phases[phase]);
+                if (codes.empty())
+                    continue;
+                // The copy that read a code reads the rest of its triples
+                // through every phase, as it would alone.
+                for (std::size_t later = phase + 1; later < phases.size(); ++later)
+                    for (FoundCode& code : copy.search.run(phases[later]))
+                        codes.push_back(std::move(code));
+                return {Placed(std::move(codes), grey, *copy.variant, copy.stage->name),
+                        copy.stage->name};
+            }
+        grids.clear();
     }
     return {};
 }

@@ -48,6 +48,10 @@ public:
     using Maker = std::function<GreyImage(const StageSource&)>;
 
     StageSource(const Bitmap& original, const GreyImage& grey);
+    // A part or a negative of an image, whose grid searches spend the
+    // image's own budget: however many crops and copies an image makes, its
+    // grid searches together stay within what its size grants.
+    StageSource(const Bitmap& original, const GreyImage& grey, WorkBudget& imageBudget);
 
     const Bitmap& original() const { return m_original; }
     const GreyImage& grey() const { return m_grey; }
@@ -71,7 +75,7 @@ public:
     using EvidenceFinder = std::function<Evidence(const StageSource&)>;
     const Evidence& evidence(const EvidenceFinder& find) const;
     // Shared by the image's grid searches.
-    WorkBudget& gridBudget() const { return m_gridBudget; }
+    WorkBudget& gridBudget() const { return m_sharedBudget ? *m_sharedBudget : m_gridBudget; }
 
 private:
     const Bitmap& m_original;
@@ -80,6 +84,7 @@ private:
     mutable std::map<std::string, bool> m_marks;
     mutable std::optional<Evidence> m_evidence;
     mutable WorkBudget m_gridBudget;
+    WorkBudget* m_sharedBudget = nullptr;
 };
 
 // The copy the named attempt reads, where attempts share it (made once per

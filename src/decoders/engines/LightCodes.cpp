@@ -28,7 +28,7 @@ std::vector<FoundCode> DecodeLightCodes(const StageSource& source, const StageFi
         return {};
     const GreyImage negated = Inverted(source.grey());
     const Bitmap negatedBitmap = AsBitmap(negated);
-    const StageSource negatedSource(negatedBitmap, negated);
+    const StageSource negatedSource(negatedBitmap, negated, source.gridBudget());
     // Every attempt again costs as much as the first time round: only where
     // the negated image shows three finder-like marks at least.
     const GreyImage* plain = SharedStageCopy(negatedSource, "own-grid");

@@ -242,7 +242,7 @@ std::vector<FoundCode> WithRemainingCodes(const StageSource& source, std::vector
             continue;
         const GreyImage part = MaskedCrop(grey, crop, found);
         const Bitmap partBitmap = AsBitmap(part);
-        const StageSource partSource(partBitmap, part);
+        const StageSource partSource(partBitmap, part, source.gridBudget());
         for (FoundCode code : DecodeQrCodes(partSource, enabled).codes) {
             code.bounds =
                 Rect(PointF(code.bounds.left() + crop.left(), code.bounds.top() + crop.top()),

@@ -24,6 +24,11 @@ StageSource::StageSource(const Bitmap& original, const GreyImage& grey)
 {
 }
 
+StageSource::StageSource(const Bitmap& original, const GreyImage& grey, WorkBudget& imageBudget)
+    : m_original(original), m_grey(grey), m_gridBudget(0), m_sharedBudget(&imageBudget)
+{
+}
+
 const StageSource::Evidence& StageSource::evidence(const EvidenceFinder& find) const
 {
     if (!m_evidence)

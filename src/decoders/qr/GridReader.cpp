@@ -534,67 +534,102 @@ std::int64_t OwnGridBudgetFor(std::int64_t pixels)
     return std::clamp(LookupsPerPixel * pixels, FewestLookups, MostLookups);
 }
 
-std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey, WorkBudget* shared)
-{
-    WorkBudget own(OwnGridBudgetFor(std::int64_t(grey.width) * grey.height));
-    WorkBudget& budget = shared ? *shared : own;
-    if (budget.exhausted())
-        return {};
-    const GreyField field(grey);
-    const std::vector<FinderCandidate> candidates = FinderCandidatesIn(field);
+// What one triple gives to try: the versions whose fixed parts the image
+// shows, best first, each with the mapping its finders put.
+struct OwnGridSearch::Triple {
+    FinderTriple finders;
+    Rect bounds;
+    struct Attempt {
+        int version;
+        ModuleMapping mapping;
+        double agreement;
+    };
+    std::vector<Attempt> attempts;
+    bool read = false;
+};
 
-    std::vector<FoundCode> found;
-    for (const FinderTriple& triple : PlausibleTriples(candidates, MaxTriples)) {
-        const Rect bounds = BoundsOf(triple);
-        if (std::any_of(found.begin(), found.end(),
-                        [&](const FoundCode& c) { return c.bounds.intersects(bounds); }))
-            continue;
-        // The version whose fixed parts the image shows best comes first.
-        struct Attempt {
-            SymbolFit fit;
-            ModuleMapping mapping;
-            double agreement;
-        };
-        std::vector<Attempt> attempts;
-        for (int version : CandidateVersions(triple)) {
-            if (budget.exhausted())
-                return found;
-            SymbolFit fit(field, triple, version, budget);
+OwnGridSearch::OwnGridSearch(const GreyImage& grey, WorkBudget& budget)
+    : m_grey(grey), m_budget(budget)
+{
+    if (m_budget.exhausted())
+        return;
+    const GreyField field(grey);
+    for (const FinderTriple& finders : PlausibleTriples(FinderCandidatesIn(field), MaxTriples)) {
+        Triple triple{finders, BoundsOf(finders), {}};
+        for (int version : CandidateVersions(finders)) {
+            if (m_budget.exhausted())
+                break;
+            SymbolFit fit(field, finders, version, m_budget);
             if (std::optional<ModuleMapping> mapping = fit.initialMapping()) {
                 const double agreement = fit.functionAgreement(*mapping);
                 if (agreement >= MinAgreement)
-                    attempts.push_back({std::move(fit), std::move(*mapping), agreement});
+                    triple.attempts.push_back({version, std::move(*mapping), agreement});
             }
         }
-        std::sort(attempts.begin(), attempts.end(),
-                  [](const Attempt& a, const Attempt& b) { return a.agreement > b.agreement; });
-        for (Attempt& attempt : attempts) {
-            if (budget.exhausted())
-                return found;
+        std::stable_sort(triple.attempts.begin(), triple.attempts.end(),
+                         [](const Triple::Attempt& a, const Triple::Attempt& b) {
+                             return a.agreement > b.agreement;
+                         });
+        if (!triple.attempts.empty())
+            m_triples.push_back(std::move(triple));
+    }
+}
+
+OwnGridSearch::~OwnGridSearch() = default;
+OwnGridSearch::OwnGridSearch(OwnGridSearch&& other) noexcept = default;
+
+std::vector<FoundCode> OwnGridSearch::run(Phase phase)
+{
+    std::vector<FoundCode> read;
+    if (m_triples.empty() || m_budget.exhausted())
+        return read;
+    const GreyField field(m_grey);
+    for (Triple& triple : m_triples) {
+        if (triple.read)
+            continue;
+        // A code read from another triple may cover this one.
+        if (std::any_of(m_found.begin(), m_found.end(),
+                        [&](const FoundCode& c) { return c.bounds.intersects(triple.bounds); }))
+            continue;
+        const std::size_t first = phase.versions == Versions::Others ? 1 : 0;
+        const std::size_t end = phase.versions == Versions::Likeliest
+                                    ? std::min<std::size_t>(1, triple.attempts.size())
+                                    : triple.attempts.size();
+        for (std::size_t i = first; i < end; ++i) {
+            const Triple::Attempt& attempt = triple.attempts[i];
+            if (m_budget.exhausted())
+                return read;
+            const SymbolFit fit(field, triple.finders, attempt.version, m_budget);
             SymbolFacts facts;
-            const ModuleMapping* read = &attempt.mapping;
-            std::optional<std::string> text =
-                DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known(), &facts);
-            ModuleMapping fitted = attempt.mapping;
-            if (!text) {
-                attempt.fit.fitCorners(fitted);
-                text = DecodeModules(attempt.fit.sample(fitted), attempt.fit.known(), &facts);
-                read = &fitted;
-            }
-            // Bent from where the finders put it, the grid reads what it
-            // read before the corners were fitted.
-            if (!text) {
-                attempt.fit.refine(attempt.mapping);
-                text =
-                    DecodeModules(attempt.fit.sample(attempt.mapping), attempt.fit.known(), &facts);
-                read = &attempt.mapping;
-            }
-            if (text) {
-                found.push_back(
-                    {*text, bounds, DetailOf(facts, *read, DimensionOf(facts.version))});
+            ModuleMapping mapping = attempt.mapping;
+            // Fitted corners and the bent grid both start from where the
+            // finders put the grid.
+            if (phase.step == Step::CornersFitted)
+                fit.fitCorners(mapping);
+            else if (phase.step == Step::Bent)
+                fit.refine(mapping);
+            if (std::optional<std::string> text =
+                    DecodeModules(fit.sample(mapping), fit.known(), &facts)) {
+                triple.read = true;
+                FoundCode code{*text, triple.bounds,
+                               DetailOf(facts, mapping, DimensionOf(facts.version))};
+                m_found.push_back(code);
+                read.push_back(std::move(code));
                 break;
             }
         }
+    }
+    return read;
+}
+
+std::vector<FoundCode> ReadThroughOwnGrid(const GreyImage& grey, WorkBudget* shared)
+{
+    WorkBudget own(OwnGridBudgetFor(std::int64_t(grey.width) * grey.height));
+    OwnGridSearch search(grey, shared ? *shared : own);
+    std::vector<FoundCode> found;
+    for (const OwnGridSearch::Phase& phase : OwnGridSearch::Phases) {
+        std::vector<FoundCode> read = search.run(phase);
+        found.insert(found.end(), read.begin(), read.end());
     }
     return found;
 }
