@@ -4,6 +4,7 @@
 #include "FileHelpers.h"
 #include "ImageFile.h"
 #include "PathBytes.h"
+#include "ReaderExitCodes.h"
 #include "decoding/ScanRun.h"
 #include "decoding/ToolResultText.h"
 #include "decoding/ToolStatus.h"
@@ -186,8 +187,7 @@ QString MissingFileMessage(const QString& shownName, const QByteArray& path)
 
 bool ReaderCouldNotLoad(int status)
 {
-    // QRCode's statuses 3 (unreadable) and 4 (too large).
-    return status == 3 || status == 4;
+    return status == reader::ExitUnreadable || status == reader::ExitTooLarge;
 }
 
 QString ReasonNotLoaded(const QByteArray& path)
