@@ -194,7 +194,7 @@ QString ReasonNotLoaded(const QByteArray& path)
 {
     const LoadedImage loaded =
         LoadImageFile(path.toStdString(), Frames::First, Orientation::AsShown);
-    if (loaded.status == ExitDecoded || loaded.error.empty())
+    if (loaded.status == LoadStatus::Loaded || loaded.error.empty())
         return QStringLiteral("not an image that can be read");
     return QString::fromStdString(loaded.error);
 }
