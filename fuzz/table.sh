@@ -19,7 +19,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 all="fuzz_png fuzz_jpeg fuzz_gif fuzz_webp fuzz_tiff fuzz_bmp fuzz_pnm fuzz_image fuzz_zbar
-fuzz_reader fuzz_symbol fuzz_resume fuzz_listlines fuzz_pdf fuzz_codewire"
+fuzz_reader fuzz_read fuzz_symbol fuzz_resume fuzz_listlines fuzz_pdf fuzz_codewire"
 slow=2
 timeout=30
 rss=3072
