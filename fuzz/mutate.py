@@ -221,6 +221,9 @@ def main():
                         help="processor seconds an image may take in the release build")
     parser.add_argument("--tools", type=int, default=0,
                         help="images also read with --per-image-tools")
+    parser.add_argument("--timing", choices=("yes", "no", "only"), default="yes",
+                        help="time each image in the release workers: also, not, or only "
+                             "(the two halves can run side by side on --keep's files)")
     parser.add_argument("--keep", help="folder to keep the mutated files in")
     args = parser.parse_args()
     builds = {"sanitized": os.path.abspath(args.sanitized),
@@ -242,17 +245,33 @@ def main():
     listing = os.path.join(folder, "list0")
     with open(listing, "wb") as f:
         f.write(b"".join(os.fsencode(p) + b"\0" for p in images))
-    reports = os.path.join(folder, "reports")
+    reports = os.path.join(folder, "reports" + ("-timing" if args.timing == "only" else ""))
     shutil.rmtree(reports, ignore_errors=True)
 
     failed = False
     print(f"{len(images)} files from {len(seeds)} seeds (seed {args.seed}), "
           f"-j {args.jobs}, --image-limit {args.image_limit}, in {folder}")
+    details = []
+    if args.timing != "only":
+        failed |= compare_builds(args, builds, images, listing, folder, reports, details)
+    if args.timing != "no":
+        failed |= time_release(args, builds, images, reports, details)
+    if details:
+        print()
+        for line in details:
+            print(line)
+    if not args.keep:
+        shutil.rmtree(folder)
+    return 1 if failed else 0
+
+
+def compare_builds(args, builds, images, listing, folder, reports, details):
+    """The scan's rows in both builds with both engines; True on a finding."""
+    failed = False
     print()
     print("| build | engine | rows | crashes | sanitizer reports | hangs | wall s | CPU s |")
     print("|---|---|---|---|---|---|---|---|")
     rows = {}
-    details = []
     for engine, options in ENGINES.items():
         for name, build in builds.items():
             where = os.path.join(reports, f"{name}-{engine}")
@@ -309,7 +328,12 @@ def main():
         elif args.tools:
             cells += " |"
         print(cells, flush=True)
+    return failed
 
+
+def time_release(args, builds, images, reports, details):
+    """Each image's processor time in the release workers; True on a finding."""
+    failed = False
     print()
     print(f"Processor time per image, release build, one worker per image at a time "
           f"(-j {args.jobs}); over-time: more than {args.cpu_limit:g} s")
@@ -338,14 +362,7 @@ def main():
         details += [f"{engine} worker crash: {p} {d}" for p, d in crashes]
         details += [f"{engine} worker hang: {p} {d}" for p, d in hangs]
         failed |= bool(over or crashes or hangs)
-
-    if details:
-        print()
-        for line in details:
-            print(line)
-    if not args.keep:
-        shutil.rmtree(folder)
-    return 1 if failed else 0
+    return failed
 
 
 if __name__ == "__main__":
