@@ -16,6 +16,7 @@ PACKAGES="
   libpoppler-cpp-dev
   python3-dev python3-pybind11 python3-numpy
   clang libclang-rt-14-dev
+  time
   fonts-liberation
   xvfb xauth xclip xdotool python3 python3-openpyxl python3-xlib qrencode imagemagick
   dbus-daemon dbus-x11 at-spi2-core python3-gi gir1.2-atspi-2.0

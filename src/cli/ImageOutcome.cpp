@@ -2,6 +2,7 @@
 #include "ImageOutcome.h"
 
 #include "FileHelpers.h"
+#include "ImageFile.h"
 #include "PathBytes.h"
 #include "ReaderExitCodes.h"
 #include "decoding/ScanRun.h"
@@ -187,4 +188,13 @@ QString MissingFileMessage(const QString& shownName, const QByteArray& path)
 bool ReaderCouldNotLoad(int status)
 {
     return status == reader::ExitUnreadable || status == reader::ExitTooLarge;
+}
+
+QString ReasonNotLoaded(const QByteArray& path)
+{
+    const LoadedImage loaded =
+        LoadImageFile(path.toStdString(), Frames::First, Orientation::AsShown);
+    if (loaded.status == LoadStatus::Loaded || loaded.error.empty())
+        return QStringLiteral("not an image that can be read");
+    return QString::fromStdString(loaded.error);
 }

@@ -71,3 +71,7 @@ QString MissingFileMessage(const QString& shownName, const QByteArray& path = QB
 // Whether the reader's status says the file is no image it can load (not an
 // image, cut short, too large), rather than an image without a code.
 bool ReaderCouldNotLoad(int status);
+
+// Why the reader could not load the image at path, in its words (the image
+// is loaded again: quick, since it failed before).
+QString ReasonNotLoaded(const QByteArray& path);

@@ -37,7 +37,15 @@ public:
     {
         m_taken.insert(imagePath, {QString::fromLatin1(toolName), result});
     }
+    void readerEnded(const QString& imagePath, int status) override
+    {
+        if (ReaderCouldNotLoad(status))
+            m_notLoaded.insert(imagePath);
+    }
     bool troubled(const QString& imagePath) const { return m_images.contains(imagePath); }
+    // Whether the reader could not load the image at all (no image, cut
+    // short, too large): such an image is unreadable, not one without a code.
+    bool notLoaded(const QString& imagePath) const { return m_notLoaded.contains(imagePath); }
     // Which tool's result became the image's text, and that result.
     QPair<QString, QString> takenFrom(const QString& imagePath) const
     {
@@ -48,6 +56,7 @@ public:
 private:
     MessageChannel& m_messages;
     QSet<QString> m_images;
+    QSet<QString> m_notLoaded;
     QHash<QString, QPair<QString, QString>> m_taken;
     int m_count = 0;
 };
@@ -121,6 +130,13 @@ BatchEnd RunPerImageToolsScan(InputSource& source, ConsoleUiServices& ui, Consol
                 trouble.troubled(QString::fromUtf8(outcome.path))) {
                 outcome.status = ImageOutcome::Status::Error;
                 outcome.error = QStringLiteral("a decoder did not end well");
+            } else if (outcome.status == ImageOutcome::Status::NoCode &&
+                       trouble.notLoaded(QString::fromUtf8(outcome.path))) {
+                // With the reader's reason, as --window-rows gives it.
+                outcome.status = ImageOutcome::Status::Unreadable;
+                outcome.error = ReasonNotLoaded(outcome.path);
+                messages.error(QStringLiteral("%1: cannot be read: %2")
+                                   .arg(messages.shown(outcome.given), outcome.error));
             }
         } else {
             // A row the run could not append (reported already).

@@ -20,4 +20,10 @@ public:
     {
         (void)imagePath, (void)toolName, (void)result;
     }
+    // The QR reader ended with this exit status (3: not an image it can
+    // load, 4: too large), whatever became of its result.
+    virtual void readerEnded(const QString& imagePath, int status)
+    {
+        (void)imagePath, (void)status;
+    }
 };

@@ -93,6 +93,8 @@ QString DecodeThoughtWorks(FormContext& form, const QString& path)
                             form.ListView1.count(), 100, folder, form.limits);
     });
     ReportToolTrouble(form, path, ReaderStatus, status);
+    if (form.toolTrouble)
+        form.toolTrouble->readerEnded(path, status);
     if (trap.test(114, [&] { return !PlainFileExists(folder + ResultName); })) {
         trap.run(126, [&] { result.clear(); });
         return result;

@@ -75,10 +75,18 @@ def gif(width, height):
     return bytes(data)
 
 
-def bmp(width, height):
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 2835, 2835, 0, 0)
+def bmp(width, height, compression=0):
+    """compression: the header's field as signed; stb_image reads a negative
+    one as uncompressed (a fuzzer found it)."""
+    info = struct.pack("<IiiHHiIiiII", 40, width, height, 1, 24, compression, 0, 2835, 2835,
+                       0, 0)
     pixels = b"\x7f" * 64
     return b"BM" + struct.pack("<IHHI", 14 + 40 + len(pixels), 0, 0, 14 + 40) + info + pixels
+
+
+def bmp_cut_in_header(width, height):
+    """A BMP that ends inside its own header, before the compression field."""
+    return b"BM" + struct.pack("<IHHIIiiHH", 0, 0, 0, 0, 40, width, height, 1, 1)
 
 
 # A baseline JPEG of 8 x 8 grey pixels, quality 50, written by hand: SOI,
@@ -121,6 +129,8 @@ CASES = [
     ("gif-edited-65535x65535.gif", lambda: gif(65535, 65535), 4),
     ("bmp-edited-7000x7000.bmp", lambda: bmp(7000, 7000), 3),
     ("bmp-edited-40000x40000.bmp", lambda: bmp(40000, 40000), 4),
+    ("bmp-compression-negative-3000x2000.bmp", lambda: bmp(3000, 2000, -524289), 3),
+    ("bmp-cut-in-header-3000x2000.bmp", lambda: bmp_cut_in_header(3000, 2000), 3),
     ("webp-lossless-3890x12545-cut.webp", lambda: webp_lossless(3890, 12545), 3),
     ("ppm-header-7000x7000.ppm", lambda: b"P6\n7000 7000\n255\n", 3),
     ("ppm-header-7000x7000-16bit.ppm", lambda: b"P6\n7000 7000\n65535\n", 3),

@@ -182,10 +182,18 @@ private slots:
         QVERIFY2(rows[1].contains("\"decoder\":\"reader\""), rows[1]);
         QVERIFY2(rows[2].contains("\"decoder\":\"zbar\""), rows[2]);
 
-        // The per-image tools name their decoder and codes too.
-        const QStringList some = {"--format", "jsonl", "zbar.png", "reader.png", "blank.png"};
+        // The per-image tools name their decoder and codes too, and a file
+        // that is no image is unreadable there as well, never "no code".
+        const QStringList some = {"--format",   "jsonl",     "--no-code-ok", "zbar.png",
+                                  "reader.png", "blank.png", "text.png"};
         const Outcome toolsJson = scan(QStringList{"--per-image-tools"} + some);
-        QCOMPARE(toolsJson.out, scan(QStringList{"--window-rows"} + some).out);
+        const Outcome engineJson = scan(QStringList{"--window-rows"} + some);
+        QCOMPARE(toolsJson.out, engineJson.out);
+        QVERIFY2(toolsJson.out.contains("\"status\":\"unreadable\""), toolsJson.out);
+        QCOMPARE(toolsJson.exitCode, 4);
+        QCOMPARE(engineJson.exitCode, 4);
+        QVERIFY2(toolsJson.err.contains("text.png: cannot be read: not an image in a known format"),
+                 toolsJson.err);
     }
 
     // The default engine: each code's exact data in the symbols, one line per

@@ -2,6 +2,7 @@
 #include "ImageFormats.h"
 #include "ImageLimits.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -47,19 +48,22 @@ struct StoredRows {
 StoredRows RowsInFile(FileBytes file, std::int64_t width, std::int64_t height)
 {
     StoredRows rows;
-    if (file.size < 26)
-        return rows;
-    const std::uint32_t offset = Le32(file.data + 10);
-    const std::uint32_t headerSize = Le32(file.data + 14);
+    // stb_image reads header fields past the file's end as zeros: so do we.
+    std::uint8_t head[34] = {};
+    std::memcpy(head, file.data, std::min(file.size, sizeof head));
+    const std::uint32_t offset = Le32(head + 10);
+    const std::uint32_t headerSize = Le32(head + 14);
     int bits = 0;
     if (headerSize == 12) {
-        bits = Le16(file.data + 24);
-    } else if (headerSize >= 40 && file.size >= 34) {
-        bits = Le16(file.data + 28);
-        const std::uint32_t compression = Le32(file.data + 30);
-        if (compression != 0 && compression != 3)
+        bits = Le16(head + 24);
+    } else if (headerSize >= 40) {
+        bits = Le16(head + 28);
+        // stb_image takes the field as a signed number and reads a negative
+        // one as uncompressed rows: those are measured too.
+        const auto compression = std::int32_t(Le32(head + 30));
+        if (compression != 0 && compression != 3 && compression >= 0)
             return rows;
-        rows.topDown = std::int32_t(Le32(file.data + 22)) < 0;
+        rows.topDown = std::int32_t(Le32(head + 22)) < 0;
     } else {
         return rows;
     }
