@@ -3,6 +3,7 @@
 
 #include "MemoryViews.h"
 #include "PathBytes.h"
+#include "ResultFields.h"
 #include "results/ResultsText.h"
 
 namespace
@@ -36,6 +37,12 @@ QByteArray JsonString(const QString& text)
     }
     flush(text.size());
     return out + '"';
+}
+
+// "name": of a field whose name needs no escape.
+QByteArray JsonKey(const char* name)
+{
+    return '"' + QByteArray(name) + "\":";
 }
 
 QByteArray JsonText(const std::string& utf8)
@@ -152,7 +159,8 @@ QByteArray ResultWriter::header() const
 {
     if (m_format != OutputFormat::Csv && m_format != OutputFormat::Tsv)
         return QByteArray();
-    QList<QByteArray> names = {"path", "status", "decoder", "text", "data"};
+    QList<QByteArray> names = {ResultField::Path, ResultField::Status, ResultField::Decoder,
+                               ResultField::Text, ResultField::Data};
     // A row per code carries that code's facts too.
     if (m_rowPerCode)
         names << "page"
@@ -200,30 +208,31 @@ QByteArray ResultWriter::textRow(const ImageOutcome& outcome)
 
 QByteArray ResultWriter::jsonRow(const ImageOutcome& outcome) const
 {
-    QByteArray line = "{\"path\":" + JsonString(QString::fromUtf8(outcome.given));
+    QByteArray line =
+        '{' + JsonKey(ResultField::Path) + JsonString(QString::fromUtf8(outcome.given));
     if (!IsValidUtf8(outcome.given))
-        line += ",\"path_base64\":\"" + outcome.given.toBase64() + '"';
-    line += QByteArray(",\"status\":\"") + StatusName(outcome.status) + '"';
-    line += ",\"decoder\":" +
+        line += ',' + JsonKey(ResultField::PathBase64) + '"' + outcome.given.toBase64() + '"';
+    line += ',' + JsonKey(ResultField::Status) + '"' + StatusName(outcome.status) + '"';
+    line += ',' + JsonKey(ResultField::Decoder) +
             (outcome.decoder.isEmpty() ? QByteArray("null") : JsonString(outcome.decoder));
-    line += ",\"text\":" + JsonString(outcome.rowText);
-    line += ",\"symbols\":[";
+    line += ',' + JsonKey(ResultField::Text) + JsonString(outcome.rowText);
+    line += ',' + JsonKey(ResultField::Symbols) + '[';
     for (int i = 0; i < outcome.symbols.size(); ++i)
         line += (i ? "," : "") + JsonString(outcome.symbols.at(i));
     line += ']';
     // The window's tools give texts only: codes read by them are left out
     // rather than shown as none.
     if (outcome.codes.size() == std::size_t(outcome.symbols.size())) {
-        line += ",\"codes\":[";
+        line += ',' + JsonKey(ResultField::Codes) + '[';
         for (std::size_t i = 0; i < outcome.codes.size(); ++i)
             line += (i ? "," : "") + JsonCode(outcome.codes[i]);
         line += ']';
     }
     if (outcome.size >= 0)
-        line += ",\"size\":" + QByteArray::number(outcome.size) +
-                ",\"mtime_ns\":" + QByteArray::number(outcome.mtimeNs);
+        line += ',' + JsonKey(ResultField::Size) + QByteArray::number(outcome.size) + ',' +
+                JsonKey(ResultField::MtimeNs) + QByteArray::number(outcome.mtimeNs);
     if (!outcome.error.isEmpty())
-        line += ",\"error\":" + JsonString(outcome.error);
+        line += ',' + JsonKey(ResultField::Error) + JsonString(outcome.error);
     return line + "}\n";
 }
 

@@ -251,7 +251,7 @@ int main(int argc, char* argv[])
         const int share = qEnvironmentVariableIntValue("QUELMORA_SCAN_WORKER_IMAGES");
         if (share > 0)
             settings.imagesPerWorker = share;
-        engine = std::make_unique<BatchEngine>(settings, ui, messages);
+        engine = std::make_unique<BatchEngine>(settings, messages);
     }
 
     if (!options.resumePath.isEmpty() && !options.outputPath.isEmpty() &&
