@@ -102,8 +102,8 @@ private:
         return ImageInFlight{task.item.given, task.item.path, m_messages.shown(task.item.given),
                              task.step,       task.failure,   inReader};
     }
-    // Says the step's messages and counts its failures; true when it holds
-    // the image's outcome, which is then stored unless a copy was first.
+    // Says the step's messages, counts its failures and stores the image's
+    // outcome when it holds one (then true), unless a copy was answered first.
     bool take(OutcomeStep& step, const Task& task);
     void retry(Task task, WorkerProtocol::Step step, const QString& failure)
     {
@@ -156,14 +156,15 @@ bool BatchEngine::Engine::startWorker(Worker& worker)
 
 bool BatchEngine::Engine::take(OutcomeStep& step, const Task& task)
 {
+    // A copy of it was answered first: all was said and counted then.
+    if (done(task.index))
+        return step.next == OutcomeStep::Next::Deliver;
     for (const QString& message : step.messages)
         m_messages.error(message);
     m_counts->decoderFailures += step.decoderFailures;
     if (step.next != OutcomeStep::Next::Deliver)
         return false;
-    // A copy of it may have been answered first.
-    if (!done(task.index))
-        store(std::move(step.outcome), task.index);
+    store(std::move(step.outcome), task.index);
     return true;
 }
 

@@ -17,6 +17,23 @@ constexpr char MtimeNs[] = "mtime_ns";
 constexpr char Error[] = "error";
 constexpr char Data[] = "data"; // csv and tsv: each code's exact data
 
+// Each code's record: jsonl's "codes", and the columns of a row per code.
+namespace Code
+{
+constexpr char Bytes[] = "bytes";
+constexpr char BytesBase64[] = "bytes_base64"; // csv and tsv
+constexpr char Text[] = "text";
+constexpr char TextEncoding[] = "text_encoding";
+constexpr char Eci[] = "eci";
+constexpr char Format[] = "format";
+constexpr char Version[] = "version";
+constexpr char EcLevel[] = "ec_level";
+constexpr char Corners[] = "corners";
+constexpr char Decoder[] = "decoder";
+constexpr char Attempt[] = "attempt";
+constexpr char Page[] = "page";
+} // namespace Code
+
 // An image's status.
 constexpr char Decoded[] = "decoded";
 constexpr char NoCode[] = "no-code";

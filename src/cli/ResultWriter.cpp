@@ -69,21 +69,23 @@ QByteArray CornersText(const DecodedCode& code, const char* pointStart, const ch
 // One code with all that is known of it; unknowns are null.
 QByteArray JsonCode(const DecodedCode& code)
 {
+    namespace Field = ResultField::Code;
     const QByteArray bytes(code.bytes.data(), qsizetype(code.bytes.size()));
-    QByteArray object = "{\"bytes\":\"" + bytes.toBase64() + '"';
-    object += ",\"text\":" + (code.isText ? JsonText(code.text) : QByteArray("null"));
-    object += ",\"text_encoding\":" +
-              (code.textEncoding.empty() ? QByteArray("null") : JsonText(code.textEncoding));
-    object += ",\"eci\":" + JsonNumberOrNull(code.eci, code.eci >= 0);
-    object += QByteArray(",\"format\":\"") + (code.microQr ? "MicroQRCode" : "QRCode") + '"';
-    object += ",\"version\":" + JsonNumberOrNull(code.version, code.version > 0);
+    const QByteArray null("null");
+    QByteArray object = '{' + JsonKey(Field::Bytes) + '"' + bytes.toBase64() + '"';
+    object += ',' + JsonKey(Field::Text) + (code.isText ? JsonText(code.text) : null);
+    object += ',' + JsonKey(Field::TextEncoding) +
+              (code.textEncoding.empty() ? null : JsonText(code.textEncoding));
+    object += ',' + JsonKey(Field::Eci) + JsonNumberOrNull(code.eci, code.eci >= 0);
+    object += ',' + JsonKey(Field::Format) + '"' + (code.microQr ? "MicroQRCode" : "QRCode") + '"';
+    object += ',' + JsonKey(Field::Version) + JsonNumberOrNull(code.version, code.version > 0);
     object +=
-        ",\"ec_level\":" + (code.ecLevel.empty() ? QByteArray("null") : JsonText(code.ecLevel));
-    object += ",\"corners\":" +
-              (code.hasCorners ? '[' + CornersText(code, "[", "]", ",") + ']' : QByteArray("null"));
-    object += ",\"decoder\":" + JsonText(code.decoder);
-    object += ",\"attempt\":" + JsonText(code.attempt);
-    object += ",\"page\":" + QByteArray::number(code.page);
+        ',' + JsonKey(Field::EcLevel) + (code.ecLevel.empty() ? null : JsonText(code.ecLevel));
+    object += ',' + JsonKey(Field::Corners) +
+              (code.hasCorners ? '[' + CornersText(code, "[", "]", ",") + ']' : null);
+    object += ',' + JsonKey(Field::Decoder) + JsonText(code.decoder);
+    object += ',' + JsonKey(Field::Attempt) + JsonText(code.attempt);
+    object += ',' + JsonKey(Field::Page) + QByteArray::number(code.page);
     return object + '}';
 }
 
@@ -163,12 +165,9 @@ QByteArray ResultWriter::header() const
                                ResultField::Text, ResultField::Data};
     // A row per code carries that code's facts too.
     if (m_rowPerCode)
-        names << "page"
-              << "version"
-              << "ec_level"
-              << "text_encoding"
-              << "bytes_base64"
-              << "corners";
+        names << ResultField::Code::Page << ResultField::Code::Version << ResultField::Code::EcLevel
+              << ResultField::Code::TextEncoding << ResultField::Code::BytesBase64
+              << ResultField::Code::Corners;
     const char* separator = m_format == OutputFormat::Csv ? "," : "\t";
     return names.join(separator) + (m_format == OutputFormat::Csv ? "\r\n" : "\n");
 }
