@@ -4,6 +4,7 @@
 #include "ImageDecoders.h"
 #include "PdfPages.h"
 #include "ToolLimits.h"
+#include "ToolOutput.h"
 #include "WorkerProtocol.h"
 
 #include <algorithm>
