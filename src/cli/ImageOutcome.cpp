@@ -3,6 +3,7 @@
 
 #include "FileHelpers.h"
 #include "PathBytes.h"
+#include "ReaderExitCodes.h"
 #include "ResultFields.h"
 #include "decoding/ScanRun.h"
 #include "decoding/ToolResultText.h"
@@ -186,6 +187,5 @@ QString MissingFileMessage(const QString& shownName, const QByteArray& path)
 
 bool ReaderCouldNotLoad(int status)
 {
-    // QRCode's statuses 3 (unreadable) and 4 (too large).
-    return status == 3 || status == 4;
+    return status == reader::ExitUnreadable || status == reader::ExitTooLarge;
 }

@@ -2,6 +2,7 @@
 #include "OutcomePolicy.h"
 
 #include "BatchMessages.h"
+#include "ReaderExitCodes.h"
 #include "decoding/ToolResultText.h"
 #include "decoding/ToolStatus.h"
 
@@ -94,13 +95,11 @@ OutcomeStep OfQrFirst(const ImageInFlight& image, const WorkerProtocol::QrFirstR
                       OutcomeStep step)
 {
     // The worker's statuses are QRCode's.
-    constexpr int Decoded = 0;
-    constexpr int NothingFound = 1;
     step = Deliver(image, std::move(step), ImageOutcome::Status::NoCode);
     ImageOutcome& outcome = step.outcome;
     outcome.error = image.failure;
     const QString leftOut = QString::fromStdString(answer.leftOut);
-    if (answer.status == Decoded && !answer.codes.empty()) {
+    if (answer.status == reader::ExitDecoded && !answer.codes.empty()) {
         outcome.status = ImageOutcome::Status::Decoded;
         outcome.decoder = QLatin1String(answer.decoder.data(), qsizetype(answer.decoder.size()));
         // zbar hands over the raw bytes; the other decoders UTF-8 text.
@@ -119,7 +118,7 @@ OutcomeStep OfQrFirst(const ImageInFlight& image, const WorkerProtocol::QrFirstR
         reason += (reason.isEmpty() ? QString() : QStringLiteral("; ")) + leftOut;
     if (ReaderCouldNotLoad(answer.status)) {
         MarkUnreadable(image, reason, step);
-    } else if (answer.status != NothingFound || !leftOut.isEmpty()) {
+    } else if (answer.status != reader::ExitNothingFound || !leftOut.isEmpty()) {
         // What the bounds left unread may have held the code: said too.
         outcome.error = reason;
     }

@@ -165,7 +165,7 @@ bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int
                                                    microQr)
                                              : decoders::ReadQrFirst(path, microQr);
         WorkerProtocol::QrFirstReply reply;
-        reply.status = answer.status;
+        reply.status = decoders::ReaderExitStatus(answer.status);
         reply.codes = std::move(answer.codes);
         reply.decoder = std::move(answer.decoder);
         reply.error = std::move(answer.error);
