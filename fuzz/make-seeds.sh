@@ -76,3 +76,13 @@ for f in pages.pdf locked.pdf; do seed pdf $f; done
 # Records of the worker pipe, as a worker writes them for a code.
 printf '\001\000\000\000\003\000\000\000\351t\351\004\000\000\000\303\251t\303\251' > "$work/code.wire"
 seed codewire code.wire
+# Whole replies of each kind: one code read, a file that cannot be opened,
+# zbar's output, the reader's text with its error and codes.
+printf 'Q\000\000\000\000\001\000\000\000\001\000\000\000x\005\000\000\000zxing\000\000\000\000\000\000\000\000\001\000\000\000\001\000\000\000x\001\000\000\000x\001\000\000\000\000\000\000\000\377\377\377\377\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\001\000\000\000\001\000\000\000M\005\000\000\000zxing\000\000\000\000\001\000\000\000' > "$work/reply-q.wire"
+seed codewire reply-q.wire
+printf 'UPermission denied' > "$work/reply-u.wire"
+seed codewire reply-u.wire
+printf 'Z\000\000\000\000QR-Code:x\r\n' > "$work/reply-z.wire"
+seed codewire reply-z.wire
+printf 'R\000\000\000\000\001\000\000\000x\000\000\000\000\001\000\000\000x' > "$work/reply-r.wire"
+seed codewire reply-r.wire

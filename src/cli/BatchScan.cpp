@@ -1,31 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "BatchScan.h"
 
-#include "CodeWire.h"
-#include "FileHelpers.h"
+#include "BatchMessages.h"
 #include "InputSource.h"
-#include "MemoryViews.h"
 #include "MessageChannel.h"
-#include "ReaderExitCodes.h"
+#include "OutcomePolicy.h"
+#include "WorkerProcess.h"
 #include "WorkerProtocol.h"
-#include "decoding/ToolResultText.h"
-#include "decoding/ToolStatus.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <map>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -54,10 +44,7 @@ struct Task {
 };
 
 struct Worker {
-    pid_t pid = -1;
-    int toWorker = -1;
-    int fromWorker = -1;
-    std::string buffer;
+    WorkerProcess process;
     std::deque<Task> queue; // sent, not yet answered; the first is being decoded
     bool inReader = false;  // the first has had zbar's answer; the reader's is due
     qint64 deadline = 0;    // for the first
@@ -66,33 +53,15 @@ struct Worker {
     bool busy() const { return !queue.empty(); }
 };
 
-// The decoder methods' word on an answer that is neither a success nor a
-// plain "nothing decoded", said on the message channel.
-class TroubleOnMessages : public ToolTrouble
-{
-public:
-    explicit TroubleOnMessages(MessageChannel& messages) : m_messages(messages) {}
-    void report(const QString& imagePath, const QString& what) override
-    {
-        m_messages.error(imagePath + QStringLiteral(": ") + what);
-        ++reports;
-    }
-    int reports = 0;
-
-private:
-    MessageChannel& m_messages;
-};
-
 } // namespace
 
 class BatchEngine::Engine
 {
 public:
-    Engine(const BatchSettings& settings, UiServices& ui, MessageChannel& messages)
-        : m_settings(settings), m_messages(messages), m_form(ui), m_trouble(messages),
+    Engine(const BatchSettings& settings, MessageChannel& messages)
+        : m_settings(settings), m_messages(messages),
           m_workers(size_t(std::max(1, settings.workers)))
     {
-        m_form.form.toolTrouble = &m_trouble;
         m_clock.start();
         // Enough waiting rows to keep every worker busy behind a slow image,
         // few enough that memory does not grow with the number of images.
@@ -107,10 +76,9 @@ public:
         // down (one still loading would hold up the end of the program).
         // All are told first, so that they wind down side by side.
         for (Worker& worker : m_workers)
-            if (worker.pid >= 0)
-                ::kill(worker.pid, SIGKILL);
+            worker.process.signalKill();
         for (Worker& worker : m_workers)
-            stopWorker(worker, false);
+            worker.process.stop(false);
     }
 
     BatchEnd run(InputSource& source, const DeliverOutcome& deliver, BatchCounts& counts)
@@ -124,41 +92,31 @@ public:
 private:
     BatchEnd run();
     bool startWorker(Worker& worker);
-    void stopWorker(Worker& worker, bool kill);
     bool dispatch(Worker& worker, Task task);
     bool nextTask(Task& task);
     void readFrom(Worker& worker);
     void answer(Worker& worker, const std::string& payload);
     void workerFailed(Worker& worker, const QString& reason, bool crashed);
-    void reportTrouble(Task& task, const ToolStatusRules& rules, int status)
+    ImageInFlight inFlight(const Task& task, bool inReader) const
     {
-        const int before = m_trouble.reports;
-        ReportToolTrouble(m_form.form, m_messages.shown(task.item.given), rules, status);
-        if (m_trouble.reports != before) {
-            ++m_counts->decoderFailures;
-            task.failure = QStringLiteral("the decoder's status was %1").arg(status);
-        }
+        return ImageInFlight{task.item.given, task.item.path, m_messages.shown(task.item.given),
+                             task.step,       task.failure,   inReader};
     }
-    void answerQrFirst(Task& task, const std::string& payload, ImageOutcome& outcome);
-    // Not an image at all (or one the loaders refuse): no "no code".
-    void markUnreadable(const Task& task, const QString& reason, ImageOutcome& outcome)
+    // Says the step's messages, counts its failures and stores the image's
+    // outcome when it holds one (then true), unless a copy was answered first.
+    bool take(OutcomeStep& step, const Task& task);
+    void retry(Task task, WorkerProtocol::Step step, const QString& failure)
     {
-        outcome.status = ImageOutcome::Status::Unreadable;
-        outcome.error = reason.trimmed();
-        if (outcome.error.startsWith(QLatin1String("QRCode: ")))
-            outcome.error.remove(0, 8);
-        if (outcome.error.isEmpty())
-            outcome.error = QStringLiteral("not an image that can be read");
-        m_messages.error(QStringLiteral("%1: cannot be read: %2")
-                             .arg(m_messages.shown(task.item.given), outcome.error));
+        task.step = step;
+        task.failure = failure;
+        task.copied = false;
+        m_retries.push_front(std::move(task));
     }
     void store(ImageOutcome outcome, qint64 index);
-    // The image counts as not decoded after its decoder failed.
-    void storeError(const Task& task, const QString& error);
     bool done(qint64 index) const { return index < m_nextOut || m_ready.count(index) > 0; }
     bool retiring(const Worker& worker) const
     {
-        return worker.pid >= 0 && worker.images >= m_settings.imagesPerWorker;
+        return worker.process.running() && worker.images >= m_settings.imagesPerWorker;
     }
     void fillQueues(bool& starved);
     void takeOver(Worker& idle);
@@ -173,8 +131,6 @@ private:
 
     BatchSettings m_settings;
     MessageChannel& m_messages;
-    MemoryForm m_form; // only for the decoder methods' trouble reports
-    TroubleOnMessages m_trouble;
     InputSource* m_source = nullptr;
     const DeliverOutcome* m_deliver = nullptr;
     BatchCounts* m_counts = nullptr;
@@ -192,58 +148,24 @@ private:
 
 bool BatchEngine::Engine::startWorker(Worker& worker)
 {
-    int toChild[2];
-    int fromChild[2];
-    if (::pipe2(toChild, O_CLOEXEC) != 0)
-        return false;
-    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
-        ::close(toChild[0]), ::close(toChild[1]);
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const QByteArray limit = QByteArray::number(m_settings.imageLimitSeconds);
-    const QByteArray dpi = QByteArray::number(m_settings.pdfDpi);
-    char* argv[] = {const_cast<char*>("quelmora-scan-worker"), const_cast<char*>(limit.constData()),
-                    const_cast<char*>(dpi.constData()), nullptr};
-    pid_t pid = -1;
-    const int started =
-        ::posix_spawn(&pid, m_settings.workerProgram.constData(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    if (started != 0) {
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        return false;
-    }
-    ::fcntl(fromChild[0], F_SETFL, O_NONBLOCK);
+    const QList<QByteArray> arguments = {QByteArray::number(m_settings.imageLimitSeconds),
+                                         QByteArray::number(m_settings.pdfDpi)};
     worker = Worker();
-    worker.pid = pid;
-    worker.toWorker = toChild[1];
-    worker.fromWorker = fromChild[0];
-    return true;
+    return worker.process.start(m_settings.workerProgram, arguments);
 }
 
-void BatchEngine::Engine::stopWorker(Worker& worker, bool kill)
+bool BatchEngine::Engine::take(OutcomeStep& step, const Task& task)
 {
-    if (worker.pid < 0)
-        return;
-    if (worker.toWorker >= 0)
-        ::close(worker.toWorker);
-    if (worker.fromWorker >= 0)
-        ::close(worker.fromWorker);
-    // An idle worker ends when its input closes; a failed one is ended.
-    if (kill)
-        ::kill(worker.pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    worker.pid = -1;
-    worker.toWorker = worker.fromWorker = -1;
+    // A copy of it was answered first: all was said and counted then.
+    if (done(task.index))
+        return step.next == OutcomeStep::Next::Deliver;
+    for (const QString& message : step.messages)
+        m_messages.error(message);
+    m_counts->decoderFailures += step.decoderFailures;
+    if (step.next != OutcomeStep::Next::Deliver)
+        return false;
+    store(std::move(step.outcome), task.index);
+    return true;
 }
 
 bool BatchEngine::Engine::nextTask(Task& task)
@@ -282,18 +204,17 @@ bool BatchEngine::Engine::nextTask(Task& task)
 
 bool BatchEngine::Engine::dispatch(Worker& worker, Task task)
 {
-    if (worker.pid < 0 && !startWorker(worker)) {
-        m_messages.error(QStringLiteral("cannot start a decoding worker (%1)")
-                             .arg(QString::fromLocal8Bit(m_settings.workerProgram)));
+    if (!worker.process.running() && !startWorker(worker)) {
+        m_messages.error(BatchMessages::CannotStartWorker(m_settings.workerProgram));
         m_retries.push_front(std::move(task));
         return false;
     }
-    const std::string request = char(task.step) + task.item.path.toStdString();
-    if (!WorkerProtocol::WriteAll(worker.toWorker, WorkerProtocol::Frame(request))) {
+    if (!worker.process.send(WorkerProtocol::Encode(
+            WorkerProtocol::Request{task.step, task.item.path.toStdString()}))) {
         // Gone: its end is noticed when its output ends; this one waits.
         m_retries.push_front(std::move(task));
         if (!worker.busy()) {
-            stopWorker(worker, true);
+            worker.process.stop(true);
             return false;
         }
         return true;
@@ -345,193 +266,59 @@ void BatchEngine::Engine::takeOver(Worker& idle)
 
 void BatchEngine::Engine::readFrom(Worker& worker)
 {
-    char chunk[65536];
-    bool ended = false;
-    for (;;) {
-        const ssize_t n = ::read(worker.fromWorker, chunk, sizeof chunk);
-        if (n > 0) {
-            worker.buffer.append(chunk, size_t(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        ended = !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
-        break;
-    }
+    const bool open = worker.process.receive();
     // Answers that arrived before an end still count.
     std::string payload;
-    while (worker.busy() && WorkerProtocol::TakeFrame(worker.buffer, payload))
+    while (worker.busy() && worker.process.takeReply(payload))
         answer(worker, payload);
-    if (!ended)
+    if (open)
         return;
     // The worker is gone.
-    int status = 0;
-    const pid_t pid = worker.pid;
-    ::close(worker.toWorker);
-    ::close(worker.fromWorker);
-    worker.toWorker = worker.fromWorker = -1;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    worker.pid = -1;
-    worker.buffer.clear();
+    worker.process.stop(false);
     if (!worker.busy())
         return;
-    QString reason;
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-        reason = QStringLiteral("ran past the processor-time limit of %1 s")
-                     .arg(m_settings.imageLimitSeconds);
-    else if (WIFSIGNALED(status))
-        reason =
-            QStringLiteral("crashed (%1)").arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
-    else
-        reason = QStringLiteral("ended unexpectedly (exit status %1)").arg(WEXITSTATUS(status));
-    workerFailed(worker, reason, WIFSIGNALED(status) && WTERMSIG(status) != SIGXCPU);
+    const int signal = worker.process.endSignal();
+    workerFailed(
+        worker,
+        BatchMessages::WorkerEnd(signal, worker.process.exitCode(), m_settings.imageLimitSeconds),
+        BatchMessages::WorkerCrashed(signal));
 }
 
 void BatchEngine::Engine::answer(Worker& worker, const std::string& payload)
 {
     Task& task = worker.queue.front();
-    ImageOutcome outcome;
-    outcome.given = task.item.given;
-    outcome.path = task.item.path;
-    outcome.error = task.failure;
-    QString text;
-    const char tag = payload.empty() ? '\0' : payload[0];
-    if (tag == 'U') {
-        outcome.status = ImageOutcome::Status::Unreadable;
-        outcome.error = QString::fromLocal8Bit(payload.data() + 1, int(payload.size()) - 1);
-        m_messages.error(QStringLiteral("%1: cannot be read: %2")
-                             .arg(m_messages.shown(task.item.given), outcome.error));
-    } else if (tag == 'Z' && payload.size() >= 5) {
-        const int status = WorkerProtocol::IntAt(payload, 1);
-        const QByteArray output(payload.data() + 5, int(payload.size()) - 5);
-        reportTrouble(task, BarcodeToolStatus, status);
-        if (output.isEmpty()) {
-            // The worker goes on with the reader's way, with a limit of its own.
-            startNext(worker);
-            worker.inReader = true;
-            return;
-        }
-        text = ZbarResultText(status, output);
-        if (text.isEmpty()) {
-            // An output the window's rules do not take: the reader's way.
-            task.step = WorkerProtocol::Reader;
-            task.copied = false;
-            m_retries.push_front(std::move(task));
-            worker.queue.pop_front();
-            startNext(worker);
-            return;
-        }
-        outcome.status = ImageOutcome::Status::Decoded;
-        outcome.decoder = QStringLiteral("zbar");
-        outcome.symbols = ZbarSymbols(output);
-    } else if (tag == 'R' && payload.size() >= 9) {
-        const int status = WorkerProtocol::IntAt(payload, 1);
-        const int textLength = WorkerProtocol::IntAt(payload, 5);
-        reportTrouble(task, ReaderStatus, status);
-        text = ReaderResultText(status, QByteArray(payload.data() + 9, textLength));
-        WorkerProtocol::ReaderExtras extras;
-        WorkerProtocol::TakeReaderExtras(payload, 9 + size_t(textLength), extras);
-        if (!text.isEmpty()) {
-            outcome.status = ImageOutcome::Status::Decoded;
-            outcome.decoder = QStringLiteral("reader");
-            for (const std::string& symbol : extras.symbols)
-                outcome.symbols << QString::fromStdString(symbol);
-            if (outcome.symbols.isEmpty())
-                outcome.symbols = ReaderSymbols(text);
-        } else if (ReaderCouldNotLoad(status)) {
-            markUnreadable(task, QString::fromStdString(extras.error), outcome);
-        } else {
-            outcome.status =
-                task.failure.isEmpty() ? ImageOutcome::Status::NoCode : ImageOutcome::Status::Error;
-        }
-    } else if (tag == 'Q') {
-        answerQrFirst(task, payload, outcome);
-        text = outcome.rowText;
-    } else {
-        return; // not an answer this program asks for
+    OutcomeStep step =
+        OutcomeOfReply(inFlight(task, worker.inReader), WorkerProtocol::Decode(payload));
+    switch (step.next) {
+    case OutcomeStep::Next::Ignore:
+        take(step, task);
+        return;
+    case OutcomeStep::Next::AwaitReader:
+        take(step, task);
+        task.failure = step.failure;
+        startNext(worker);
+        worker.inReader = true;
+        return;
+    case OutcomeStep::Next::Ask:
+        take(step, task);
+        retry(std::move(task), step.step, step.failure);
+        worker.queue.pop_front();
+        startNext(worker);
+        return;
+    case OutcomeStep::Next::Deliver:
+        break;
     }
-    SetScanRow(outcome, text);
-    const qint64 index = task.index;
     ++m_answered;
+    take(step, task);
     worker.queue.pop_front();
     startNext(worker);
-    // A copy of it may have been answered first.
-    if (!done(index))
-        store(std::move(outcome), index);
-}
-
-void BatchEngine::Engine::answerQrFirst(Task& task, const std::string& payload,
-                                        ImageOutcome& outcome)
-{
-    size_t at = 1;
-    const auto takeInt = [&](int32_t& value) {
-        if (payload.size() - at < 4)
-            return false;
-        value = WorkerProtocol::IntAt(payload, at);
-        at += 4;
-        return true;
-    };
-    const auto takeBytes = [&](QByteArray& bytes) {
-        int32_t length = 0;
-        if (!takeInt(length) || length < 0 || payload.size() - at < size_t(length))
-            return false;
-        bytes = QByteArray(payload.data() + at, length);
-        at += size_t(length);
-        return true;
-    };
-    // The worker's statuses are QRCode's.
-    int32_t status = 0;
-    int32_t count = 0;
-    QList<QByteArray> codes;
-    QByteArray decoder;
-    QByteArray reasonBytes;
-    QByteArray leftOut;
-    std::vector<DecodedCode> details;
-    bool whole = takeInt(status) && takeInt(count) && count >= 0;
-    for (int32_t i = 0; whole && i < count; ++i)
-        whole = takeBytes(codes.emplace_back());
-    whole = whole && takeBytes(decoder) && takeBytes(reasonBytes) && takeBytes(leftOut) &&
-            CodeWire::TakeCodes(payload, at, details) && details.size() == size_t(count);
-    if (!whole) {
-        ++m_counts->decoderFailures;
-        outcome.status = ImageOutcome::Status::Error;
-        outcome.error = QStringLiteral("the decoding worker's answer was cut short");
-        m_messages.error(m_messages.shown(task.item.given) + QStringLiteral(": ") + outcome.error);
-        return;
-    }
-    if (status == reader::ExitDecoded && !codes.isEmpty()) {
-        outcome.status = ImageOutcome::Status::Decoded;
-        outcome.decoder = QString::fromLatin1(decoder);
-        // zbar hands over the raw bytes; the other decoders UTF-8 text.
-        for (const QByteArray& code : codes)
-            outcome.symbols << (decoder == "zbar" ? DecodeToolBytes(code)
-                                                  : QString::fromUtf8(code));
-        outcome.rowText = OneLineText(outcome.symbols);
-        outcome.codes = std::move(details);
-        if (!leftOut.isEmpty())
-            outcome.error = QString::fromUtf8(leftOut);
-        return;
-    }
-    QString reason = QString::fromLocal8Bit(reasonBytes);
-    if (!leftOut.isEmpty())
-        reason +=
-            (reason.isEmpty() ? QString() : QStringLiteral("; ")) + QString::fromUtf8(leftOut);
-    if (ReaderCouldNotLoad(status)) {
-        markUnreadable(task, reason, outcome);
-        return;
-    }
-    outcome.status = ImageOutcome::Status::NoCode;
-    // What the bounds left unread may have held the code: said too.
-    if (status != reader::ExitNothingFound || !leftOut.isEmpty())
-        outcome.error = reason;
 }
 
 void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason, bool crashed)
 {
     Task task = std::move(worker.queue.front());
     worker.queue.pop_front();
-    const bool inReader = worker.inReader || task.step == WorkerProtocol::Reader;
+    const bool inReader = worker.inReader;
     worker.inReader = false;
     // The requests behind it never started: they go to another worker.
     while (!worker.queue.empty()) {
@@ -542,49 +329,9 @@ void BatchEngine::Engine::workerFailed(Worker& worker, const QString& reason, bo
     // A copy of it was answered already: nothing was lost.
     if (done(task.index))
         return;
-    if (task.step == WorkerProtocol::QrFirst && crashed) {
-        // The decoders end the aborts zxing-cpp's Micro QR search is known
-        // for themselves; should another crash come from that search, the
-        // image is read once more without it. Only a second crash is
-        // reported.
-        task.step = WorkerProtocol::QrFirstWithoutMicro;
-        task.copied = false;
-        m_retries.push_front(std::move(task));
-        return;
-    }
-    ++m_counts->decoderFailures;
-    const QString name = m_messages.shown(task.item.given);
-    if (task.step == WorkerProtocol::QrFirst || task.step == WorkerProtocol::QrFirstWithoutMicro) {
-        m_messages.error(
-            QStringLiteral("%1: the QR decoder %2; counted as not decoded").arg(name, reason));
-        storeError(task, QStringLiteral("the QR decoder ") + reason);
-        return;
-    }
-    if (!inReader) {
-        // As in the window: the barcode tool gave nothing, so the reader reads.
-        m_messages.error(
-            QStringLiteral("%1: the barcode decoder %2; the QR reader tries it").arg(name, reason));
-        task.step = WorkerProtocol::Reader;
-        task.failure = QStringLiteral("the barcode decoder ") + reason;
-        task.copied = false;
-        m_retries.push_front(std::move(task));
-        return;
-    }
-    m_messages.error(
-        QStringLiteral("%1: the QR reader %2; counted as not decoded").arg(name, reason));
-    storeError(task, (task.failure.isEmpty() ? QString() : task.failure + QStringLiteral("; ")) +
-                         QStringLiteral("the QR reader ") + reason);
-}
-
-void BatchEngine::Engine::storeError(const Task& task, const QString& error)
-{
-    ImageOutcome outcome;
-    outcome.given = task.item.given;
-    outcome.path = task.item.path;
-    outcome.status = ImageOutcome::Status::Error;
-    outcome.error = error;
-    SetScanRow(outcome, QString());
-    store(std::move(outcome), task.index);
+    OutcomeStep step = OutcomeOfWorkerFailure(inFlight(task, inReader), reason, crashed);
+    if (!take(step, task) && step.next == OutcomeStep::Next::Ask)
+        retry(std::move(task), step.step, step.failure);
 }
 
 void BatchEngine::Engine::store(ImageOutcome outcome, qint64 index)
@@ -629,7 +376,7 @@ BatchEnd BatchEngine::Engine::run()
         // idle (it ends when its input closes).
         for (Worker& worker : m_workers)
             if (retiring(worker) && !worker.busy())
-                stopWorker(worker, false);
+                worker.process.stop(false);
         // Keep every worker's queue filled; with nothing left to hand out,
         // idle workers take over images waiting behind slow ones.
         bool starved = false;
@@ -650,7 +397,7 @@ BatchEnd BatchEngine::Engine::run()
         for (Worker& worker : m_workers) {
             if (!worker.busy())
                 continue;
-            fds.push_back({worker.fromWorker, POLLIN, 0});
+            fds.push_back({worker.process.replies(), POLLIN, 0});
             polled.push_back(&worker);
             wait = std::min(wait, std::max<qint64>(0, worker.deadline - now()));
         }
@@ -666,13 +413,10 @@ BatchEnd BatchEngine::Engine::run()
             if (fds[i].revents)
                 readFrom(*polled[i]);
         for (Worker* worker : polled) {
-            if (worker->busy() && worker->pid >= 0 && now() >= worker->deadline) {
-                stopWorker(*worker, true);
-                worker->buffer.clear();
-                workerFailed(
-                    *worker,
-                    QStringLiteral("did not finish within %1 s").arg(m_settings.imageLimitSeconds),
-                    false);
+            if (worker->busy() && worker->process.running() && now() >= worker->deadline) {
+                worker->process.stop(true);
+                workerFailed(*worker, BatchMessages::WorkerLate(m_settings.imageLimitSeconds),
+                             false);
             }
         }
     }
@@ -680,8 +424,8 @@ BatchEnd BatchEngine::Engine::run()
     return BatchEnd::Complete;
 }
 
-BatchEngine::BatchEngine(const BatchSettings& settings, UiServices& ui, MessageChannel& messages)
-    : m_engine(std::make_unique<Engine>(settings, ui, messages))
+BatchEngine::BatchEngine(const BatchSettings& settings, MessageChannel& messages)
+    : m_engine(std::make_unique<Engine>(settings, messages))
 {
 }
 

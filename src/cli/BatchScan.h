@@ -9,7 +9,6 @@
 
 class InputSource;
 class MessageChannel;
-class UiServices;
 
 struct BatchSettings {
     int workers = 1;
@@ -50,7 +49,7 @@ class BatchEngine
 {
 public:
     // Starts the workers at once, so they load while the input is gathered.
-    BatchEngine(const BatchSettings& settings, UiServices& ui, MessageChannel& messages);
+    BatchEngine(const BatchSettings& settings, MessageChannel& messages);
     ~BatchEngine();
 
     // deliver returns false to stop (the output failed).

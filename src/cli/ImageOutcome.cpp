@@ -5,6 +5,7 @@
 #include "ImageFile.h"
 #include "PathBytes.h"
 #include "ReaderExitCodes.h"
+#include "ResultFields.h"
 #include "decoding/ScanRun.h"
 #include "decoding/ToolResultText.h"
 #include "decoding/ToolStatus.h"
@@ -26,17 +27,17 @@ const char* StatusName(ImageOutcome::Status status)
 {
     switch (status) {
     case ImageOutcome::Status::Decoded:
-        return "decoded";
+        return ResultField::Decoded;
     case ImageOutcome::Status::NoCode:
-        return "no-code";
+        return ResultField::NoCode;
     case ImageOutcome::Status::Missing:
-        return "missing";
+        return ResultField::Missing;
     case ImageOutcome::Status::Unreadable:
-        return "unreadable";
+        return ResultField::Unreadable;
     case ImageOutcome::Status::Error:
         break;
     }
-    return "error";
+    return ResultField::Failed;
 }
 
 QString ZbarResultText(int status, const QByteArray& output)

@@ -3,6 +3,7 @@
 
 #include "MemoryViews.h"
 #include "PathBytes.h"
+#include "ResultFields.h"
 #include "results/ResultsText.h"
 
 namespace
@@ -38,6 +39,12 @@ QByteArray JsonString(const QString& text)
     return out + '"';
 }
 
+// "name": of a field whose name needs no escape.
+QByteArray JsonKey(const char* name)
+{
+    return '"' + QByteArray(name) + "\":";
+}
+
 QByteArray JsonText(const std::string& utf8)
 {
     return JsonString(QString::fromStdString(utf8));
@@ -62,21 +69,23 @@ QByteArray CornersText(const DecodedCode& code, const char* pointStart, const ch
 // One code with all that is known of it; unknowns are null.
 QByteArray JsonCode(const DecodedCode& code)
 {
+    namespace Field = ResultField::Code;
     const QByteArray bytes(code.bytes.data(), qsizetype(code.bytes.size()));
-    QByteArray object = "{\"bytes\":\"" + bytes.toBase64() + '"';
-    object += ",\"text\":" + (code.isText ? JsonText(code.text) : QByteArray("null"));
-    object += ",\"text_encoding\":" +
-              (code.textEncoding.empty() ? QByteArray("null") : JsonText(code.textEncoding));
-    object += ",\"eci\":" + JsonNumberOrNull(code.eci, code.eci >= 0);
-    object += QByteArray(",\"format\":\"") + (code.microQr ? "MicroQRCode" : "QRCode") + '"';
-    object += ",\"version\":" + JsonNumberOrNull(code.version, code.version > 0);
+    const QByteArray null("null");
+    QByteArray object = '{' + JsonKey(Field::Bytes) + '"' + bytes.toBase64() + '"';
+    object += ',' + JsonKey(Field::Text) + (code.isText ? JsonText(code.text) : null);
+    object += ',' + JsonKey(Field::TextEncoding) +
+              (code.textEncoding.empty() ? null : JsonText(code.textEncoding));
+    object += ',' + JsonKey(Field::Eci) + JsonNumberOrNull(code.eci, code.eci >= 0);
+    object += ',' + JsonKey(Field::Format) + '"' + (code.microQr ? "MicroQRCode" : "QRCode") + '"';
+    object += ',' + JsonKey(Field::Version) + JsonNumberOrNull(code.version, code.version > 0);
     object +=
-        ",\"ec_level\":" + (code.ecLevel.empty() ? QByteArray("null") : JsonText(code.ecLevel));
-    object += ",\"corners\":" +
-              (code.hasCorners ? '[' + CornersText(code, "[", "]", ",") + ']' : QByteArray("null"));
-    object += ",\"decoder\":" + JsonText(code.decoder);
-    object += ",\"attempt\":" + JsonText(code.attempt);
-    object += ",\"page\":" + QByteArray::number(code.page);
+        ',' + JsonKey(Field::EcLevel) + (code.ecLevel.empty() ? null : JsonText(code.ecLevel));
+    object += ',' + JsonKey(Field::Corners) +
+              (code.hasCorners ? '[' + CornersText(code, "[", "]", ",") + ']' : null);
+    object += ',' + JsonKey(Field::Decoder) + JsonText(code.decoder);
+    object += ',' + JsonKey(Field::Attempt) + JsonText(code.attempt);
+    object += ',' + JsonKey(Field::Page) + QByteArray::number(code.page);
     return object + '}';
 }
 
@@ -152,15 +161,13 @@ QByteArray ResultWriter::header() const
 {
     if (m_format != OutputFormat::Csv && m_format != OutputFormat::Tsv)
         return QByteArray();
-    QList<QByteArray> names = {"path", "status", "decoder", "text", "data"};
+    QList<QByteArray> names = {ResultField::Path, ResultField::Status, ResultField::Decoder,
+                               ResultField::Text, ResultField::Data};
     // A row per code carries that code's facts too.
     if (m_rowPerCode)
-        names << "page"
-              << "version"
-              << "ec_level"
-              << "text_encoding"
-              << "bytes_base64"
-              << "corners";
+        names << ResultField::Code::Page << ResultField::Code::Version << ResultField::Code::EcLevel
+              << ResultField::Code::TextEncoding << ResultField::Code::BytesBase64
+              << ResultField::Code::Corners;
     const char* separator = m_format == OutputFormat::Csv ? "," : "\t";
     return names.join(separator) + (m_format == OutputFormat::Csv ? "\r\n" : "\n");
 }
@@ -200,30 +207,31 @@ QByteArray ResultWriter::textRow(const ImageOutcome& outcome)
 
 QByteArray ResultWriter::jsonRow(const ImageOutcome& outcome) const
 {
-    QByteArray line = "{\"path\":" + JsonString(QString::fromUtf8(outcome.given));
+    QByteArray line =
+        '{' + JsonKey(ResultField::Path) + JsonString(QString::fromUtf8(outcome.given));
     if (!IsValidUtf8(outcome.given))
-        line += ",\"path_base64\":\"" + outcome.given.toBase64() + '"';
-    line += QByteArray(",\"status\":\"") + StatusName(outcome.status) + '"';
-    line += ",\"decoder\":" +
+        line += ',' + JsonKey(ResultField::PathBase64) + '"' + outcome.given.toBase64() + '"';
+    line += ',' + JsonKey(ResultField::Status) + '"' + StatusName(outcome.status) + '"';
+    line += ',' + JsonKey(ResultField::Decoder) +
             (outcome.decoder.isEmpty() ? QByteArray("null") : JsonString(outcome.decoder));
-    line += ",\"text\":" + JsonString(outcome.rowText);
-    line += ",\"symbols\":[";
+    line += ',' + JsonKey(ResultField::Text) + JsonString(outcome.rowText);
+    line += ',' + JsonKey(ResultField::Symbols) + '[';
     for (int i = 0; i < outcome.symbols.size(); ++i)
         line += (i ? "," : "") + JsonString(outcome.symbols.at(i));
     line += ']';
     // The window's tools give texts only: codes read by them are left out
     // rather than shown as none.
     if (outcome.codes.size() == std::size_t(outcome.symbols.size())) {
-        line += ",\"codes\":[";
+        line += ',' + JsonKey(ResultField::Codes) + '[';
         for (std::size_t i = 0; i < outcome.codes.size(); ++i)
             line += (i ? "," : "") + JsonCode(outcome.codes[i]);
         line += ']';
     }
     if (outcome.size >= 0)
-        line += ",\"size\":" + QByteArray::number(outcome.size) +
-                ",\"mtime_ns\":" + QByteArray::number(outcome.mtimeNs);
+        line += ',' + JsonKey(ResultField::Size) + QByteArray::number(outcome.size) + ',' +
+                JsonKey(ResultField::MtimeNs) + QByteArray::number(outcome.mtimeNs);
     if (!outcome.error.isEmpty())
-        line += ",\"error\":" + JsonString(outcome.error);
+        line += ',' + JsonKey(ResultField::Error) + JsonString(outcome.error);
     return line + "}\n";
 }
 

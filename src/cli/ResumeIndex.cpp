@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ResumeIndex.h"
 
+#include "ResultFields.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
@@ -23,26 +25,27 @@ bool ResumeIndex::addRow(const QByteArray& line)
     if (parsed.error != QJsonParseError::NoError || !document.isObject())
         return false;
     const QJsonObject row = document.object();
-    const QString status = row.value(QLatin1String("status")).toString();
-    if (status != QLatin1String("decoded") && status != QLatin1String("no-code") &&
-        status != QLatin1String("unreadable"))
+    const QString status = row.value(QLatin1String(ResultField::Status)).toString();
+    if (status != QLatin1String(ResultField::Decoded) &&
+        status != QLatin1String(ResultField::NoCode) &&
+        status != QLatin1String(ResultField::Unreadable))
         return false;
     // Whole numbers, read exactly (nanosecond times are beyond a double's
     // 53 bits).
-    const qint64 size = row.value(QLatin1String("size")).toInteger(-1);
-    const qint64 mtime = row.value(QLatin1String("mtime_ns")).toInteger(-1);
+    const qint64 size = row.value(QLatin1String(ResultField::Size)).toInteger(-1);
+    const qint64 mtime = row.value(QLatin1String(ResultField::MtimeNs)).toInteger(-1);
     if (size < 0 || mtime < 0)
         return false;
     QByteArray path;
-    const QJsonValue base64 = row.value(QLatin1String("path_base64"));
+    const QJsonValue base64 = row.value(QLatin1String(ResultField::PathBase64));
     if (base64.isString()) {
         const auto decoded = QByteArray::fromBase64Encoding(
             base64.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return false;
         path = *decoded;
-    } else if (row.value(QLatin1String("path")).isString()) {
-        path = row.value(QLatin1String("path")).toString().toUtf8();
+    } else if (row.value(QLatin1String(ResultField::Path)).isString()) {
+        path = row.value(QLatin1String(ResultField::Path)).toString().toUtf8();
     } else {
         return false;
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include "DecodedCode.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -36,78 +38,63 @@ namespace WorkerProtocol
 {
 enum Step : char { Both = 'b', Reader = 'r', QrFirst = 'q', QrFirstWithoutMicro = 'm' };
 
-inline void AppendInt(std::string& bytes, int32_t value)
-{
-    const auto v = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
+struct Request {
+    Step step = Both;
+    std::string path;
+};
 
-inline int32_t IntAt(const std::string& bytes, size_t offset)
-{
-    uint32_t v = 0;
-    for (size_t k = 0; k < 4; ++k)
-        v |= uint32_t(static_cast<unsigned char>(bytes[offset + k])) << (8 * k);
-    return static_cast<int32_t>(v);
-}
-
-inline std::string Frame(const std::string& payload)
-{
-    std::string frame;
-    frame.reserve(payload.size() + 4);
-    AppendInt(frame, int32_t(payload.size()));
-    return frame + payload;
-}
-
-// Takes one complete frame off the front of buffer (from offset start);
-// false when none is complete.
-inline bool TakeFrame(std::string& buffer, std::string& payload)
-{
-    if (buffer.size() < 4)
-        return false;
-    const int32_t length = IntAt(buffer, 0);
-    if (length < 0 || buffer.size() - 4 < size_t(length))
-        return false;
-    payload.assign(buffer, 4, size_t(length));
-    buffer.erase(0, 4 + size_t(length));
-    return true;
-}
-
-// What follows the text of an 'R' reply.
-struct ReaderExtras {
+struct UnreadableReply {
+    std::string reason;
+};
+struct ZbarReply {
+    std::int32_t status = 0;
+    std::string output;
+};
+struct ReaderReply {
+    std::int32_t status = 0;
+    std::string text;
     std::string error;
     std::vector<std::string> symbols;
 };
+struct QrFirstReply {
+    std::int32_t status = 0; // QRCode's statuses
+    std::vector<std::string> codes;
+    std::string decoder;
+    std::string error;
+    std::string leftOut;
+    std::vector<DecodedCode> details; // as many as codes
+};
 
-inline void AppendReaderExtras(std::string& reply, const std::string& error,
-                               const std::vector<std::string>& symbols)
-{
-    AppendInt(reply, int32_t(error.size()));
-    reply += error;
-    for (const std::string& symbol : symbols) {
-        AppendInt(reply, int32_t(symbol.size()));
-        reply += symbol;
-    }
-}
+// One reply as read. A reply of a kind this program asks for that does not
+// hold what its kind must is CutShort; an unknown kind is Other.
+struct Reply {
+    enum class Kind { Unreadable, Zbar, Reader, QrFirst, CutShort, Other };
+    Kind kind = Kind::Other;
+    UnreadableReply unreadable;
+    ZbarReply zbar;
+    ReaderReply reader;
+    QrFirstReply qrFirst;
+};
 
-// Reads them from offset on; stops at the first length that does not fit.
-inline void TakeReaderExtras(const std::string& reply, size_t offset, ReaderExtras& extras)
-{
-    bool first = true;
-    while (offset + 4 <= reply.size()) {
-        const int32_t length = IntAt(reply, offset);
-        offset += 4;
-        if (length < 0 || reply.size() - offset < size_t(length))
-            return;
-        std::string part = reply.substr(offset, size_t(length));
-        offset += size_t(length);
-        if (first)
-            extras.error = std::move(part);
-        else
-            extras.symbols.push_back(std::move(part));
-        first = false;
-    }
-}
+// Payloads (unframed).
+std::string Encode(const Request& request);
+// False for an empty request or an unknown step.
+bool Decode(const std::string& payload, Request& request);
+std::string Encode(const UnreadableReply& reply);
+std::string Encode(const ZbarReply& reply);
+std::string Encode(const ReaderReply& reply);
+std::string Encode(const QrFirstReply& reply);
+Reply Decode(const std::string& payload);
+
+void AppendInt(std::string& bytes, std::int32_t value);
+// The four bytes at offset, which must be within bytes.
+std::int32_t IntAt(const std::string& bytes, std::size_t offset);
+
+std::string Frame(const std::string& payload);
+
+// Takes one complete frame off the front of buffer; false when none is
+// complete.
+bool TakeFrame(std::string& buffer, std::string& payload);
 
 // Writes all of bytes to a pipe, on through interrupted writes; false when
 // the other end is gone or the write fails.

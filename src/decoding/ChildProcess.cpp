@@ -64,8 +64,19 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    int prepare(const QByteArray& workingFolder, bool ownGroup, const std::vector<int>& kept)
+    int prepare(const QByteArray& workingFolder, bool ownGroup, const std::vector<int>& kept,
+                int stdinFd = -1, int stdoutFd = -1)
     {
+        // Pipes for standard input and output, standard error on /dev/null.
+        if (stdinFd >= 0) {
+            if (int error = posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO))
+                return error;
+            if (int error = posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO))
+                return error;
+            if (int error = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null",
+                                                             O_WRONLY, 0))
+                return error;
+        }
         if (!workingFolder.isEmpty()) {
             if (int error =
                     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.constData()))
@@ -141,6 +152,11 @@ ChildProcess::~ChildProcess()
     }
 }
 
+struct ChildProcess::Stdio {
+    int childIn = -1;
+    int childOut = -1;
+};
+
 int ChildProcess::start(const QString& program, const QStringList& arguments,
                         const QString& workingFolder, bool ownGroup)
 {
@@ -150,20 +166,56 @@ int ChildProcess::start(const QString& program, const QStringList& arguments,
     storage.push_back(path);
     for (const QString& argument : arguments)
         storage.push_back(QFile::encodeName(argument));
+    return spawn(std::move(storage), QFile::encodeName(workingFolder), ownGroup,
+                 !path.contains('/'), nullptr);
+}
+
+int ChildProcess::startWithPipes(const QByteArray& program, const QList<QByteArray>& arguments,
+                                 int& toChild, int& fromChild)
+{
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0)
+        return errno;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(in[0]), ::close(in[1]);
+        return error;
+    }
+    std::vector<QByteArray> storage{program};
+    storage.insert(storage.end(), arguments.begin(), arguments.end());
+    const Stdio stdio{in[0], out[1]};
+    const int error = spawn(std::move(storage), QByteArray(), false, false, &stdio);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (error != 0) {
+        ::close(in[1]);
+        ::close(out[0]);
+        return error;
+    }
+    toChild = in[1];
+    fromChild = out[0];
+    return 0;
+}
+
+int ChildProcess::spawn(std::vector<QByteArray> storage, const QByteArray& workingFolder,
+                        bool ownGroup, bool searchPath, const Stdio* stdio)
+{
     std::vector<char*> argv;
     for (QByteArray& bytes : storage)
         argv.push_back(bytes.data());
     argv.push_back(nullptr);
 
     SpawnSetup setup;
-    if (int error =
-            setup.prepare(QFile::encodeName(workingFolder), ownGroup, NamedDescriptors(storage)))
+    if (int error = setup.prepare(workingFolder, ownGroup, NamedDescriptors(storage),
+                                  stdio ? stdio->childIn : -1, stdio ? stdio->childOut : -1))
         return error;
     pid_t pid = -1;
-    const int error = path.contains('/') ? posix_spawn(&pid, path.constData(), &setup.actions,
-                                                       &setup.attributes, argv.data(), environ)
-                                         : posix_spawnp(&pid, path.constData(), &setup.actions,
-                                                        &setup.attributes, argv.data(), environ);
+    const char* path = storage.front().constData();
+    const int error =
+        searchPath
+            ? posix_spawnp(&pid, path, &setup.actions, &setup.attributes, argv.data(), environ)
+            : posix_spawn(&pid, path, &setup.actions, &setup.attributes, argv.data(), environ);
     if (error != 0)
         return error;
     m_pid = pid;
@@ -171,6 +223,12 @@ int ChildProcess::start(const QString& program, const QStringList& arguments,
     if (m_watch == Watch::Auto)
         m_pidfd = openPidfd(pid);
     return 0;
+}
+
+void ChildProcess::noteEnd(int status)
+{
+    m_exitCode = statusToExitCode(status);
+    m_endSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 void ChildProcess::kill()
@@ -186,7 +244,7 @@ void ChildProcess::kill()
     while (result < 0 && errno == EINTR);
     m_ended = true;
     if (result == m_pid)
-        m_exitCode = statusToExitCode(status);
+        noteEnd(status);
 }
 
 bool ChildProcess::ended()
@@ -203,7 +261,7 @@ bool ChildProcess::ended()
     m_ended = true;
     // ECHILD: someone else reaped it and its exit code is gone.
     if (result == m_pid)
-        m_exitCode = statusToExitCode(status);
+        noteEnd(status);
     return true;
 }
 

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <sys/types.h>
+#include <vector>
 
 // One started program. It starts clean (only stdin, stdout and stderr are
 // inherited, no blocked or ignored signals), is watched until it ends, is
@@ -30,6 +33,13 @@ public:
     int start(const QString& program, const QStringList& arguments,
               const QString& workingFolder = QString(), bool ownGroup = false);
 
+    // Starts the program (a path: no PATH lookup) with its standard input
+    // and output as pipes to us and its standard error on /dev/null. On
+    // success toChild and fromChild are our ends (close-on-exec), to close
+    // when done. Paths and arguments are bytes: a name need not be UTF-8.
+    int startWithPipes(const QByteArray& program, const QList<QByteArray>& arguments, int& toChild,
+                       int& fromChild);
+
     // Kills the child (its whole group, when it has one) and reaps it.
     void kill();
 
@@ -41,15 +51,22 @@ public:
     // The exit status, 128 + signal number when a signal ended the child,
     // 0 while unknown (running, or already reaped by someone else).
     int exitCode() const { return m_exitCode; }
+    // The signal that ended the child, 0 when none did (or while unknown).
+    int endSignal() const { return m_endSignal; }
     pid_t pid() const { return m_pid; }
 
 private:
     bool sleepPolling(int ms);
+    struct Stdio;
+    int spawn(std::vector<QByteArray> storage, const QByteArray& workingFolder, bool ownGroup,
+              bool searchPath, const Stdio* stdio);
+    void noteEnd(int status);
 
     Watch m_watch;
     pid_t m_pid = -1;
     int m_pidfd = -1;
     bool m_ended = false;
     int m_exitCode = 0;
+    int m_endSignal = 0;
     bool m_ownGroup = false;
 };

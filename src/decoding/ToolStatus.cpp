@@ -49,17 +49,25 @@ bool ToolSucceeded(const ToolStatusRules& rules, int status)
     return status == rules.success;
 }
 
+QString ToolTroubleText(const ToolStatusRules& rules, int status, const RunLimits* limits)
+{
+    // A run that was asked to stop is no tool's trouble.
+    if (status == StatusUnknown || status == StatusStopped || status == rules.success)
+        return QString();
+    for (int i = 0; i < rules.normalCount; ++i)
+        if (status == rules.normal[i])
+            return QString();
+    return troubleText(rules, status, limits);
+}
+
 void ReportToolTrouble(FormContext& form, const QString& imagePath, const ToolStatusRules& rules,
                        int status)
 {
-    // A run that was asked to stop is no tool's trouble.
-    if (!form.toolTrouble || status == StatusUnknown || status == StatusStopped ||
-        status == rules.success)
+    if (!form.toolTrouble)
         return;
-    for (int i = 0; i < rules.normalCount; ++i)
-        if (status == rules.normal[i])
-            return;
-    form.toolTrouble->report(imagePath, troubleText(rules, status, form.limits));
+    const QString trouble = ToolTroubleText(rules, status, form.limits);
+    if (!trouble.isEmpty())
+        form.toolTrouble->report(imagePath, trouble);
 }
 
 void ReportToolNotRun(FormContext& form, const QString& imagePath, const ToolStatusRules& rules,

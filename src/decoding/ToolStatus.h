@@ -4,6 +4,7 @@
 #include <QString>
 
 struct FormContext;
+struct RunLimits;
 
 // What a decoder tool's exit status (as RunAndWait returns it) says about the
 // result it left. Only a tool that ended on its own with its success status
@@ -29,6 +30,11 @@ extern const ToolStatusRules ReaderStatus;
 
 // True when the tool's result file may be taken as its answer.
 bool ToolSucceeded(const ToolStatusRules& rules, int status);
+
+// What went wrong with the tool, when the status is neither success nor a
+// normal "nothing decoded"; empty otherwise.
+QString ToolTroubleText(const ToolStatusRules& rules, int status,
+                        const RunLimits* limits = nullptr);
 
 // Tells form.toolTrouble (when there is one) what went wrong with the tool
 // for this image, when the status is neither success nor a normal "nothing

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopedPointer>
 #include <QTemporaryDir>
@@ -552,6 +553,27 @@ private slots:
         QCOMPARE(rows.size(), 60);
         for (int i = 0; i < 60; ++i)
             QVERIFY2(rows[i].startsWith(lines(list)[i] + "\t"), rows[i]);
+    }
+
+    // An idle worker takes over the image waiting behind a slow one; when
+    // both copies are answered, the image is still said and counted once.
+    void takenOverImageSaidOnce()
+    {
+        QImage noise(2000, 2000, QImage::Format_Grayscale8);
+        QRandomGenerator random(26);
+        for (int y = 0; y < noise.height(); ++y) {
+            uchar* line = noise.scanLine(y);
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = uchar(random.bounded(256));
+        }
+        const QString slow = temp->filePath("slow.png");
+        QVERIFY(noise.save(slow));
+        // Two workers: the first gets slow.png and then text.png, the second
+        // blank.png and, once idle, the copy of text.png.
+        const Outcome o = scan({"-j", "2", "-q", "--format", "tsv", slow, "blank.png", "text.png"});
+        QCOMPARE(o.exitCode, 4);
+        QCOMPARE(lines(o.out).size(), 4);
+        QCOMPARE(o.err.count("text.png: cannot be read"), 1);
     }
 
     // Without its worker program the scan says so and fails; nothing is

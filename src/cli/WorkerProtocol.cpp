@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "WorkerProtocol.h"
+
+#include "CodeWire.h"
+
+namespace WorkerProtocol
+{
+namespace
+{
+void AppendBytes(std::string& bytes, const std::string& value)
+{
+    AppendInt(bytes, std::int32_t(value.size()));
+    bytes += value;
+}
+
+// Reads a payload front to back; every take fails once the bytes run out.
+class Cursor
+{
+public:
+    Cursor(const std::string& bytes, std::size_t at) : m_bytes(bytes), m_at(at) {}
+    bool take(std::int32_t& value)
+    {
+        if (m_bytes.size() - m_at < 4)
+            return false;
+        value = IntAt(m_bytes, m_at);
+        m_at += 4;
+        return true;
+    }
+    bool take(std::string& value)
+    {
+        std::int32_t length = 0;
+        if (!take(length) || length < 0 || m_bytes.size() - m_at < std::size_t(length))
+            return false;
+        value.assign(m_bytes, m_at, std::size_t(length));
+        m_at += std::size_t(length);
+        return true;
+    }
+    std::size_t& at() { return m_at; }
+
+private:
+    const std::string& m_bytes;
+    std::size_t m_at;
+};
+
+bool DecodeQrFirst(const std::string& payload, QrFirstReply& reply)
+{
+    Cursor in(payload, 1);
+    std::int32_t count = 0;
+    if (!in.take(reply.status) || !in.take(count) || count < 0)
+        return false;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!in.take(reply.codes.emplace_back()))
+            return false;
+    return in.take(reply.decoder) && in.take(reply.error) && in.take(reply.leftOut) &&
+           CodeWire::TakeCodes(payload, in.at(), reply.details) &&
+           reply.details.size() == std::size_t(count);
+}
+
+bool DecodeReader(const std::string& payload, ReaderReply& reply)
+{
+    Cursor in(payload, 1);
+    if (!in.take(reply.status) || !in.take(reply.text))
+        return false;
+    // The error and each code's data follow; an older worker sent fewer, so
+    // whatever is whole is taken.
+    std::string part;
+    for (bool first = true; in.take(part); first = false) {
+        if (first)
+            reply.error = std::move(part);
+        else
+            reply.symbols.push_back(std::move(part));
+    }
+    return true;
+}
+} // namespace
+
+void AppendInt(std::string& bytes, std::int32_t value)
+{
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+std::int32_t IntAt(const std::string& bytes, std::size_t offset)
+{
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        v |= std::uint32_t(static_cast<unsigned char>(bytes[offset + k])) << (8 * k);
+    return static_cast<std::int32_t>(v);
+}
+
+std::string Frame(const std::string& payload)
+{
+    std::string frame;
+    frame.reserve(payload.size() + 4);
+    AppendInt(frame, std::int32_t(payload.size()));
+    return frame + payload;
+}
+
+bool TakeFrame(std::string& buffer, std::string& payload)
+{
+    if (buffer.size() < 4)
+        return false;
+    const std::int32_t length = IntAt(buffer, 0);
+    if (length < 0 || buffer.size() - 4 < std::size_t(length))
+        return false;
+    payload.assign(buffer, 4, std::size_t(length));
+    buffer.erase(0, 4 + std::size_t(length));
+    return true;
+}
+
+std::string Encode(const Request& request)
+{
+    return char(request.step) + request.path;
+}
+
+bool Decode(const std::string& payload, Request& request)
+{
+    if (payload.empty())
+        return false;
+    switch (payload[0]) {
+    case Both:
+    case Reader:
+    case QrFirst:
+    case QrFirstWithoutMicro:
+        request.step = static_cast<Step>(payload[0]);
+        request.path = payload.substr(1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string Encode(const UnreadableReply& reply)
+{
+    return "U" + reply.reason;
+}
+
+std::string Encode(const ZbarReply& reply)
+{
+    std::string bytes("Z");
+    AppendInt(bytes, reply.status);
+    return bytes + reply.output;
+}
+
+std::string Encode(const ReaderReply& reply)
+{
+    std::string bytes("R");
+    AppendInt(bytes, reply.status);
+    AppendBytes(bytes, reply.text);
+    AppendBytes(bytes, reply.error);
+    for (const std::string& symbol : reply.symbols)
+        AppendBytes(bytes, symbol);
+    return bytes;
+}
+
+std::string Encode(const QrFirstReply& reply)
+{
+    std::string bytes("Q");
+    AppendInt(bytes, reply.status);
+    AppendInt(bytes, std::int32_t(reply.codes.size()));
+    for (const std::string& code : reply.codes)
+        AppendBytes(bytes, code);
+    AppendBytes(bytes, reply.decoder);
+    AppendBytes(bytes, reply.error);
+    AppendBytes(bytes, reply.leftOut);
+    CodeWire::AppendCodes(bytes, reply.details);
+    return bytes;
+}
+
+Reply Decode(const std::string& payload)
+{
+    Reply reply;
+    const char tag = payload.empty() ? '\0' : payload[0];
+    if (tag == 'U') {
+        reply.kind = Reply::Kind::Unreadable;
+        reply.unreadable.reason = payload.substr(1);
+    } else if (tag == 'Z' && payload.size() >= 5) {
+        reply.kind = Reply::Kind::Zbar;
+        reply.zbar.status = IntAt(payload, 1);
+        reply.zbar.output = payload.substr(5);
+    } else if (tag == 'R' && payload.size() >= 9) {
+        reply.kind =
+            DecodeReader(payload, reply.reader) ? Reply::Kind::Reader : Reply::Kind::CutShort;
+    } else if (tag == 'Q') {
+        reply.kind =
+            DecodeQrFirst(payload, reply.qrFirst) ? Reply::Kind::QrFirst : Reply::Kind::CutShort;
+    }
+    return reply;
+}
+} // namespace WorkerProtocol
