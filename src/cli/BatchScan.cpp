@@ -7,8 +7,8 @@
 #include "MemoryViews.h"
 #include "MessageChannel.h"
 #include "WorkerProtocol.h"
-#include "decoding/ToolResultText.h"
-#include "decoding/ToolStatus.h"
+#include "scanrun/ToolResultText.h"
+#include "scanrun/ToolStatus.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

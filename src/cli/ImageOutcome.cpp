@@ -3,9 +3,9 @@
 
 #include "FileHelpers.h"
 #include "PathBytes.h"
-#include "decoding/ScanRun.h"
-#include "decoding/ToolResultText.h"
-#include "decoding/ToolStatus.h"
+#include "scanrun/ScanRun.h"
+#include "scanrun/ToolResultText.h"
+#include "scanrun/ToolStatus.h"
 
 #include <cstring>
 #include <sys/stat.h>
