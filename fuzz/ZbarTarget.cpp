@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // zbar's way, as the barcode tool scans a file's bytes.
 #include "ImageDecoders.h"
+#include "ToolOutput.h"
 
 #include <cstdlib>
 

@@ -2,10 +2,10 @@
 #include "InputSource.h"
 
 #include "FolderWalk.h"
+#include "ImageLimits.h"
 #include "MessageChannel.h"
 #include "PathBytes.h"
 #include "StopSignal.h"
-#include "decoders/ImageLimits.h"
 
 #include <cerrno>
 #include <cstring>

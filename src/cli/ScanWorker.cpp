@@ -11,6 +11,7 @@
 
 #include "CodeWire.h"
 #include "ImageDecoders.h"
+#include "ToolOutput.h"
 #include "PdfPages.h"
 #include "ToolLimits.h"
 #include "WorkerProtocol.h"

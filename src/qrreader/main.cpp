@@ -4,6 +4,7 @@
 
 #include "DebugOptions.h"
 #include "ImageDecoders.h"
+#include "ToolOutput.h"
 #include "ReaderExitCodes.h"
 #include "ResultFile.h"
 #include "ToolLimits.h"

@@ -5,6 +5,7 @@
 // opens a window.
 
 #include "ImageDecoders.h"
+#include "ToolOutput.h"
 #include "ToolLimits.h"
 
 #include <cerrno>

@@ -3,6 +3,7 @@
 // refuse each one (QRCode 3 or 4, the barcode tool 1) without a result.
 
 #include "ImageDecoders.h"
+#include "ToolOutput.h"
 #include "ToolRuns.h"
 
 #include <QTemporaryDir>

@@ -3,6 +3,7 @@
 // Debian's zbarimg, image by image, and the tools' handling of failed writes.
 
 #include "ImageDecoders.h"
+#include "ToolOutput.h"
 #include "ToolRuns.h"
 
 #include <QTemporaryDir>

@@ -4,6 +4,7 @@
 // white, whatever the process held before.
 
 #include "ImageDecoders.h"
+#include "ToolOutput.h"
 #include "ImageFile.h"
 #include "ToolRuns.h"
 

@@ -157,28 +157,53 @@ QrFirstAnswer ReadQrFirst(const std::string& path, bool microQr)
 QrFirstAnswer ReadQrFirst(const std::string& path, const ReaderStageFilter& enabled,
                           QrFirstReport* report, bool microQr)
 {
-    auto start = std::chrono::steady_clock::now();
-    double decodeMs = 0;
-    QrFirstAnswer answer;
+    const auto start = std::chrono::steady_clock::now();
     std::vector<std::uint8_t> bytes;
     const LoadedImage read = ReadImageFile(path, bytes);
-    if (read.status != ExitDecoded)
+    if (read.status != ExitDecoded) {
+        QrFirstAnswer answer;
         return Finished(answer, read.status, read.error, {});
+    }
+    const double readMs = MillisecondsSince(start);
+    QrFirstAnswer answer = ReadQrFirstBytes(bytes.data(), bytes.size(), enabled, report, microQr);
+    if (report)
+        report->loadMs += readMs;
+    return answer;
+}
+
+QrFirstAnswer ReadQrFirstBytes(const std::uint8_t* data, std::size_t size,
+                               const ReaderStageFilter& enabled, QrFirstReport* report,
+                               bool microQr)
+{
     // Frames one at a time, turned as shown (the reader's way): each page of
     // a document is read, an animation only up to the first frame that
     // holds a code, since its frames mostly show the same one.
-    const bool paged = IsPagedFormat(bytes.data(), bytes.size());
-    const LoadedImage loaded = LoadImageFramesOfBytes(
-        bytes.data(), bytes.size(), Orientation::AsShown, [&](Bitmap& frame, int page) {
-            if (page == 1 && report)
-                report->loadMs = MillisecondsSince(start);
-            const auto decodeStart = std::chrono::steady_clock::now();
-            const std::string attempt = DecodeInto(answer, frame, page, enabled, microQr);
-            if (report && report->attempt.empty())
-                report->attempt = attempt;
-            decodeMs += MillisecondsSince(decodeStart);
-            return paged || answer.codes.empty();
-        });
+    return ReadQrFirstFrames(
+        [&](const PageSink& sink) {
+            const LoadedImage loaded =
+                LoadImageFramesOfBytes(data, size, Orientation::AsShown, sink);
+            return PageLoad{loaded.status, loaded.error, loaded.leftOut};
+        },
+        IsPagedFormat(data, size), enabled, report, microQr);
+}
+
+QrFirstAnswer ReadQrFirstFrames(const std::function<PageLoad(const PageSink&)>& frames,
+                                bool everyFrame, const ReaderStageFilter& enabled,
+                                QrFirstReport* report, bool microQr)
+{
+    const auto start = std::chrono::steady_clock::now();
+    double decodeMs = 0;
+    QrFirstAnswer answer;
+    const PageLoad loaded = frames([&](Bitmap& frame, int page) {
+        if (page == 1 && report)
+            report->loadMs = MillisecondsSince(start);
+        const auto decodeStart = std::chrono::steady_clock::now();
+        const std::string attempt = DecodeInto(answer, frame, page, enabled, microQr);
+        if (report && report->attempt.empty())
+            report->attempt = attempt;
+        decodeMs += MillisecondsSince(decodeStart);
+        return everyFrame || answer.codes.empty();
+    });
     if (report)
         report->decodeMs = decodeMs;
     return Finished(answer, loaded.status, loaded.error, loaded.leftOut);
@@ -186,13 +211,8 @@ QrFirstAnswer ReadQrFirst(const std::string& path, const ReaderStageFilter& enab
 
 QrFirstAnswer ReadQrFirstPages(const std::function<PageLoad(const PageSink&)>& pages, bool microQr)
 {
-    QrFirstAnswer answer;
-    const ReaderStageFilter enabled = [](const std::string&, bool spare) { return !spare; };
-    const PageLoad loaded = pages([&](Bitmap& page, int number) {
-        DecodeInto(answer, page, number, enabled, microQr);
-        return true;
-    });
-    return Finished(answer, loaded.status, loaded.error, loaded.leftOut);
+    return ReadQrFirstFrames(
+        pages, true, [](const std::string&, bool spare) { return !spare; }, nullptr, microQr);
 }
 
 std::vector<std::string> QrFirstAttemptNames()

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-// The two decoders of a scan, as functions: what the barcode tool and the QR
-// reader each answer for one image file, without starting either program.
+// quelmora-scan's QR-first engine, below the library's entry point (Read.h):
+// the answers its worker sends, and the page source its PDF input uses.
 // Every call stands alone: nothing is kept from one image to the next.
 
 #include "DecodedCode.h"
@@ -17,46 +17,9 @@
 namespace decoders
 {
 
-struct ZbarAnswer {
-    int status; // the exit status our barcode tool gives for this image (zbarimg's statuses)
-    std::string output; // exactly what the barcode tool writes on stdout: per symbol "QR-Code:" +
-                        // raw data bytes + "\r\n"; empty when none
-};
-// path: file-system bytes, taken as they are. Scans as the scan's own command
-// line sets zbar up (-Sqrcode.binary).
-ZbarAnswer ScanWithZbar(const std::string& path);
-// The same with the given zbar settings ("qrcode.binary", "qrcode.enable=0",
-// ...), each as after zbarimg's -S. Status 1 names a setting zbar refuses or
-// an image that cannot be read; `error`, when given, then says why. With
-// `raw`, each symbol's data has no "Type:" before it (zbarimg's --raw).
-ZbarAnswer ScanWithZbar(const std::string& path, const std::vector<std::string>& settings,
-                        std::string* error = nullptr, bool raw = false);
-
-// The same for an image file's bytes already in memory.
-ZbarAnswer ScanBytesWithZbar(const std::uint8_t* data, std::size_t size,
-                             const std::vector<std::string>& settings);
-
-struct ReaderAnswer {
-    int status;       // QRCode's exit status for this image (0 decoded, 1 nothing found, 3
-                      // unreadable, 4 too large, ...)
-    std::string text; // exactly the bytes QRCode writes into Result.dec; empty when nothing decoded
-    std::string error;                // what QRCode would print on stderr, if anything
-    std::vector<std::string> symbols; // each code's own data, in the order of text
-};
-ReaderAnswer ReadWithReader(const std::string& path);
-
-// For measuring the reader: which attempts run (by name, and whether the
-// attempt is a spare one), and what happened.
+// Which attempts run, by name and whether the attempt is a spare one (for
+// measuring).
 using ReaderStageFilter = std::function<bool(const std::string& name, bool spare)>;
-struct ReaderReport {
-    std::string stage; // the attempt that decided; empty when none found a code
-    double loadMs = 0;
-    double decodeMs = 0;
-};
-ReaderAnswer ReadWithReader(const std::string& path, const ReaderStageFilter& enabled,
-                            ReaderReport* report);
-// The attempts' names in the order they run, spare ones last.
-std::vector<std::string> ReaderStageNames();
 
 // quelmora-scan's own engine: QR and Micro QR codes only, each code's data,
 // cheapest attempts first. The image is loaded once and its grey copy shared
@@ -100,5 +63,15 @@ struct PageLoad {
 };
 QrFirstAnswer ReadQrFirstPages(const std::function<PageLoad(const PageSink&)>& pages,
                                bool microQr = true);
+// The engine on an image file's bytes in memory, as ReadQrFirst reads a file.
+QrFirstAnswer ReadQrFirstBytes(const std::uint8_t* data, std::size_t size,
+                               const ReaderStageFilter& enabled, QrFirstReport* report,
+                               bool microQr);
+// The engine on the frames `frames` hands its sink; with everyFrame false,
+// only up to the first frame that holds a code (an animation's frames mostly
+// show the same one).
+QrFirstAnswer ReadQrFirstFrames(const std::function<PageLoad(const PageSink&)>& frames,
+                                bool everyFrame, const ReaderStageFilter& enabled,
+                                QrFirstReport* report, bool microQr);
 
 } // namespace decoders
