@@ -11,8 +11,9 @@
 // so that a short buffer shows up under AddressSanitizer.
 inline void CheckImage(const LoadedImage& image)
 {
-    if (image.status != ExitDecoded) {
-        if (!image.frames.empty() && image.status != ExitUnreadable && image.status != ExitTooLarge)
+    if (image.status != LoadStatus::Loaded) {
+        if (!image.frames.empty() && image.status != LoadStatus::Unreadable &&
+            image.status != LoadStatus::TooLarge)
             std::abort();
         return;
     }

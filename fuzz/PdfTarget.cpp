@@ -4,7 +4,6 @@
 // handed on within the bounds of one image.
 #include "ImageLimits.h"
 #include "PdfPages.h"
-#include "ReaderExitCodes.h"
 
 #include <cstdlib>
 
@@ -26,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)keep;
         return true;
     });
-    if ((load.status == ExitDecoded) != (pages > 0) ||
-        (load.status != ExitDecoded && load.error.empty()))
+    if ((load.status == LoadStatus::Loaded) != (pages > 0) ||
+        (load.status != LoadStatus::Loaded && load.error.empty()))
         std::abort();
     return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LoadedImage image = LoadImageBytes(data, size, Frames::First, Orientation::AsShown);
     CheckImage(image);
     // Large blank pictures cost the attempts seconds and tell nothing new.
-    if (image.status != ExitDecoded ||
+    if (image.status != LoadStatus::Loaded ||
         std::int64_t(image.frames.front().width) * image.frames.front().height > 1 << 20)
         return 0;
     const StageFilter all = [](const std::string&, bool) { return true; };

@@ -66,6 +66,7 @@ for f in "$work"/*.*; do seed image "$(basename "$f")"; done
 for f in grey.png colour.jpg plain.gif tiles.tif rgb.bmp raw.pgm big.pgm; do seed zbar $f; done
 # Raw grey maps put the mutations straight into the pixels.
 for f in raw.pgm big.pgm grey.png; do seed reader $f; done
+for f in raw.pgm grey.png plain.gif tiles.tif; do seed read $f; done
 # PDFs: pages of a code and blank ones, and an encrypted one (make-pdf.py
 # writes them: ImageMagick's policy refuses PDF).
 pdf="$(dirname "$0")/../tests/fixtures/make-pdf.py"

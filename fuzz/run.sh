@@ -12,7 +12,7 @@
 #   BUILD defaults to build-fuzz/ in the source tree; the corpus each target
 #   grows stays in BUILD/corpus/ for the next run. TARGETs default to all
 #   (fuzz_png fuzz_jpeg fuzz_gif fuzz_webp fuzz_tiff fuzz_bmp fuzz_pnm
-#   fuzz_image fuzz_zbar fuzz_reader fuzz_symbol fuzz_resume fuzz_listlines fuzz_pdf
+#   fuzz_image fuzz_zbar fuzz_reader fuzz_read fuzz_symbol fuzz_resume fuzz_listlines fuzz_pdf
 #   fuzz_codewire).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,7 +54,7 @@ done
 shift $((OPTIND - 1))
 seconds=${1:?usage: fuzz/run.sh [-b BUILD] [-j JOBS] SECONDS [TARGET...]}
 shift
-targets=${*:-fuzz_png fuzz_jpeg fuzz_gif fuzz_webp fuzz_tiff fuzz_bmp fuzz_pnm fuzz_image fuzz_zbar fuzz_reader fuzz_symbol fuzz_resume fuzz_listlines fuzz_pdf fuzz_codewire}
+targets=${*:-fuzz_png fuzz_jpeg fuzz_gif fuzz_webp fuzz_tiff fuzz_bmp fuzz_pnm fuzz_image fuzz_zbar fuzz_reader fuzz_read fuzz_symbol fuzz_resume fuzz_listlines fuzz_pdf fuzz_codewire}
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null

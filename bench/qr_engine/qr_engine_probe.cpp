@@ -68,7 +68,7 @@ int Limit(const std::vector<std::string>& files, int threads)
             hints.setFormats(ZXing::BarcodeFormat::QRCode);
             for (size_t i; (i = next++) < files.size();) {
                 const LoadedImage loaded = LoadImageFile(files[i], Frames::First);
-                if (loaded.status != ExitDecoded)
+                if (loaded.status != LoadStatus::Loaded)
                     continue;
                 const GreyImage grey = ToLuminance(loaded.frames.front());
                 const ZXing::ImageView view(grey.pixels.data(), grey.width, grey.height,
@@ -146,7 +146,7 @@ int Evidence(const std::vector<std::string>& files)
 {
     for (const std::string& file : files) {
         const LoadedImage loaded = LoadImageFile(file, Frames::First, Orientation::AsShown);
-        if (loaded.status != ExitDecoded) {
+        if (loaded.status != LoadStatus::Loaded) {
             std::printf("%s\t-\t-\t0\n", file.c_str());
             continue;
         }
@@ -165,7 +165,7 @@ int GridWork(const std::vector<std::string>& files)
 {
     for (const std::string& file : files) {
         const LoadedImage loaded = LoadImageFile(file, Frames::First, Orientation::AsShown);
-        if (loaded.status != ExitDecoded)
+        if (loaded.status != LoadStatus::Loaded)
             continue;
         const GreyImage grey = ToLuminance(loaded.frames.front());
         const StageSource source(loaded.frames.front(), grey);
@@ -187,7 +187,7 @@ int Checks(const std::vector<std::string>& files)
 {
     for (const std::string& file : files) {
         const LoadedImage loaded = LoadImageFile(file, Frames::First, Orientation::AsShown);
-        if (loaded.status != ExitDecoded)
+        if (loaded.status != LoadStatus::Loaded)
             continue;
         const GreyImage grey = ToLuminance(loaded.frames.front());
         std::printf("%s\n", file.c_str());

@@ -6,6 +6,7 @@
 #include "InputSource.h"
 #include "MemoryViews.h"
 #include "MessageChannel.h"
+#include "ReaderExitCodes.h"
 #include "WorkerProtocol.h"
 #include "scanrun/ToolResultText.h"
 #include "scanrun/ToolStatus.h"
@@ -480,8 +481,6 @@ void BatchEngine::Engine::answerQrFirst(Task& task, const std::string& payload,
         return true;
     };
     // The worker's statuses are QRCode's.
-    constexpr int32_t Decoded = 0;
-    constexpr int32_t NothingFound = 1;
     int32_t status = 0;
     int32_t count = 0;
     QList<QByteArray> codes;
@@ -501,7 +500,7 @@ void BatchEngine::Engine::answerQrFirst(Task& task, const std::string& payload,
         m_messages.error(m_messages.shown(task.item.given) + QStringLiteral(": ") + outcome.error);
         return;
     }
-    if (status == Decoded && !codes.isEmpty()) {
+    if (status == reader::ExitDecoded && !codes.isEmpty()) {
         outcome.status = ImageOutcome::Status::Decoded;
         outcome.decoder = QString::fromLatin1(decoder);
         // zbar hands over the raw bytes; the other decoders UTF-8 text.
@@ -524,7 +523,7 @@ void BatchEngine::Engine::answerQrFirst(Task& task, const std::string& payload,
     }
     outcome.status = ImageOutcome::Status::NoCode;
     // What the bounds left unread may have held the code: said too.
-    if (status != NothingFound || !leftOut.isEmpty())
+    if (status != reader::ExitNothingFound || !leftOut.isEmpty())
         outcome.error = reason;
 }
 

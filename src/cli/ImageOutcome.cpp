@@ -3,6 +3,7 @@
 
 #include "FileHelpers.h"
 #include "PathBytes.h"
+#include "ReaderExitCodes.h"
 #include "scanrun/ScanRun.h"
 #include "scanrun/ToolResultText.h"
 #include "scanrun/ToolStatus.h"
@@ -185,6 +186,5 @@ QString MissingFileMessage(const QString& shownName, const QByteArray& path)
 
 bool ReaderCouldNotLoad(int status)
 {
-    // QRCode's statuses 3 (unreadable) and 4 (too large).
-    return status == 3 || status == 4;
+    return status == reader::ExitUnreadable || status == reader::ExitTooLarge;
 }

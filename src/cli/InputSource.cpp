@@ -2,6 +2,7 @@
 #include "InputSource.h"
 
 #include "FolderWalk.h"
+#include "ImageFormat.h"
 #include "ImageLimits.h"
 #include "MessageChannel.h"
 #include "PathBytes.h"
@@ -74,20 +75,10 @@ bool WaitForList(int fd)
 
 bool LooksLikeImage(const QByteArray& start)
 {
-    static const char* const magics[] = {
-        "\x89PNG\r\n\x1a\n", "\xff\xd8\xff", "GIF87a", "GIF89a", "II*\0", "MM\0*", "BM"};
-    static const int lengths[] = {8, 3, 6, 6, 4, 4, 2};
-    for (size_t i = 0; i < sizeof lengths / sizeof *lengths; ++i)
-        if (start.startsWith(QByteArray(magics[i], lengths[i])))
-            return true;
-    if (start.size() >= 12 && start.startsWith("RIFF") && start.mid(8, 4) == "WEBP")
-        return true;
-    // A PDF, whose pages the workers render.
-    if (start.startsWith("%PDF-"))
-        return true;
-    // PNM: "P1" to "P6" and then white space.
-    return start.size() >= 3 && start[0] == 'P' && start[1] >= '1' && start[1] <= '6' &&
-           QByteArray(" \t\r\n").contains(start[2]);
+    // A PDF, whose pages the workers render, or an image the loaders read.
+    return start.startsWith("%PDF-") ||
+           ImageFormatOf(reinterpret_cast<const std::uint8_t*>(start.constData()),
+                         std::size_t(start.size())) != ImageFormat::Unknown;
 }
 
 int ShardOfPath(const QByteArray& path, int shards)

@@ -25,7 +25,7 @@ constexpr std::size_t MagicWindow = 1024;
 // page's answer says what matters.
 void Quiet(const std::string&, void*) {}
 
-decoders::PageLoad Failure(int status, std::string error)
+decoders::PageLoad Failure(LoadStatus status, std::string error)
 {
     decoders::PageLoad load;
     load.status = status;
@@ -69,7 +69,7 @@ decoders::PageLoad RenderPdfPages(const std::string& path, int dpi, const decode
 {
     std::vector<std::uint8_t> bytes;
     const LoadedImage read = ReadImageFile(path, bytes);
-    if (read.status != ExitDecoded)
+    if (read.status != LoadStatus::Loaded)
         return Failure(read.status, read.error);
     return RenderPdfBytes(bytes.data(), bytes.size(), dpi, sink);
 }
@@ -79,17 +79,18 @@ decoders::PageLoad RenderPdfBytes(const std::uint8_t* data, std::size_t size, in
 {
     poppler::set_debug_error_function(Quiet, nullptr);
     if (size > std::size_t(MaxImageFileBytes))
-        return Failure(ExitTooLarge,
+        return Failure(LoadStatus::TooLarge,
                        "the file has more than " + std::to_string(MaxImageFileBytes) + " bytes");
     std::unique_ptr<poppler::document> document(
         poppler::document::load_from_raw_data(reinterpret_cast<const char*>(data), int(size)));
     if (!document)
-        return Failure(ExitUnreadable, "cannot read the PDF: not a readable PDF file");
+        return Failure(LoadStatus::Unreadable, "cannot read the PDF: not a readable PDF file");
     if (document->is_locked())
-        return Failure(ExitUnreadable, "cannot read the PDF: it is encrypted and needs a password");
+        return Failure(LoadStatus::Unreadable,
+                       "cannot read the PDF: it is encrypted and needs a password");
     const int pages = document->pages();
     if (pages <= 0)
-        return Failure(ExitUnreadable, "cannot read the PDF: it holds no page");
+        return Failure(LoadStatus::Unreadable, "cannot read the PDF: it holds no page");
 
     poppler::page_renderer renderer;
     renderer.set_image_format(poppler::image::format_gray8);
@@ -100,7 +101,7 @@ decoders::PageLoad RenderPdfBytes(const std::uint8_t* data, std::size_t size, in
     FrameBudget budget(std::int64_t(MaxFrames) * MaxImagePixels);
     LoadedImage note;
     decoders::PageLoad load;
-    load.status = ExitDecoded;
+    load.status = LoadStatus::Loaded;
     int rendered = 0;
     std::string unreadable; // the first page that could not be rendered
     for (int index = 0; index < pages; ++index) {
@@ -113,7 +114,7 @@ decoders::PageLoad RenderPdfBytes(const std::uint8_t* data, std::size_t size, in
         const bool fits = width >= 1 && height >= 1 && width <= MaxImageSide &&
                           height <= MaxImageSide && width * height <= double(MaxImagePixels);
         if (page && !fits && rendered == 0 && index == 0)
-            return Failure(ExitTooLarge,
+            return Failure(LoadStatus::TooLarge,
                            "page 1 of the PDF would have " + PageSize(width, height, dpi) +
                                ", more than " + std::to_string(MaxImagePixels) +
                                " pixels or a side above " + std::to_string(MaxImageSide));
@@ -150,7 +151,7 @@ decoders::PageLoad RenderPdfBytes(const std::uint8_t* data, std::size_t size, in
             break;
     }
     if (rendered == 0)
-        return Failure(ExitUnreadable,
+        return Failure(LoadStatus::Unreadable,
                        "cannot read the PDF: " + (unreadable.empty() ? "no page" : unreadable));
     if (!unreadable.empty())
         load.leftOut = unreadable + (load.leftOut.empty() ? "" : "; " + load.leftOut);

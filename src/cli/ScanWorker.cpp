@@ -11,9 +11,9 @@
 
 #include "CodeWire.h"
 #include "ImageDecoders.h"
-#include "ToolOutput.h"
 #include "PdfPages.h"
 #include "ToolLimits.h"
+#include "ToolOutput.h"
 #include "WorkerProtocol.h"
 
 #include <algorithm>
@@ -169,7 +169,7 @@ bool Answer(int replies, WorkerProtocol::Step step, const std::string& path, int
                                   microQr)
                             : decoders::ReadQrFirst(path, microQr);
         std::string reply("Q");
-        WorkerProtocol::AppendInt(reply, answer.status);
+        WorkerProtocol::AppendInt(reply, decoders::ReaderExitStatus(answer.status));
         WorkerProtocol::AppendInt(reply, int32_t(answer.codes.size()));
         for (const std::string& code : answer.codes) {
             WorkerProtocol::AppendInt(reply, int32_t(code.size()));

@@ -2,7 +2,6 @@
 #include "ReadWith.h"
 
 #include "ImageFile.h"
-#include "ImageFormats.h"
 #include "ImageLimits.h"
 #include "ReaderPasses.h"
 #include "ZbarScanner.h"
@@ -61,18 +60,9 @@ Stage FamilyOf(const std::string& name)
     return Stage::Filtered;
 }
 
-ReadStatus StatusOfLoad(int status)
+ReadStatus StatusOfLoad(LoadStatus status)
 {
-    switch (status) {
-    case ExitDecoded:
-        return ReadStatus::Decoded;
-    case ExitNothingFound:
-        return ReadStatus::NothingFound;
-    case ExitTooLarge:
-        return ReadStatus::TooLarge;
-    default:
-        return ReadStatus::Unreadable;
-    }
+    return status == LoadStatus::TooLarge ? ReadStatus::TooLarge : ReadStatus::Unreadable;
 }
 
 ReadResult Failed(ReadStatus status, std::string error)
@@ -186,7 +176,7 @@ void ScanFrameWithZbar(ZbarScanner& scanner, const Bitmap& frame, int page, Read
 ReadResult FromQrFirst(decoders::QrFirstAnswer answer)
 {
     ReadResult result;
-    result.status = StatusOfLoad(answer.status);
+    result.status = answer.status;
     result.error = std::move(answer.error);
     result.leftOut = std::move(answer.leftOut);
     for (DecodedCode& detail : answer.details) {
@@ -215,7 +205,7 @@ ReadResult ReadQrFirst(const Source& source, const ReadOptions& options,
         if (source.frame) {
             Bitmap frame = *source.frame;
             admitted(frame, 1);
-            return decoders::PageLoad{ExitDecoded, {}, {}};
+            return decoders::PageLoad{LoadStatus::Loaded, {}, {}};
         }
         const LoadedImage loaded =
             LoadImageFramesOfBytes(source.data, source.size, Orientation::AsShown, admitted);
@@ -242,7 +232,7 @@ ReadResult ReadWithReader(const Source& source, const ReadOptions& options,
     LoadedImage loaded;
     if (!source.frame) {
         loaded = LoadImageBytes(source.data, source.size, Frames::First, Orientation::AsShown);
-        if (loaded.status != ExitDecoded)
+        if (loaded.status != LoadStatus::Loaded)
             return Failed(StatusOfLoad(loaded.status), loaded.error);
     }
     const Bitmap& frame = source.frame ? *source.frame : loaded.frames.front();
@@ -265,7 +255,7 @@ ReadResult ScanWithZbar(ZbarScanner& scanner, const Source& source, const ReadOp
         ScanFrameWithZbar(scanner, *source.frame, 1, result);
     } else {
         const LoadedImage loaded = LoadImageBytes(source.data, source.size, Frames::All);
-        if (loaded.status != ExitDecoded)
+        if (loaded.status != LoadStatus::Loaded)
             return Failed(StatusOfLoad(loaded.status), loaded.error);
         result.leftOut = loaded.leftOut;
         for (std::size_t i = 0; i < loaded.frames.size(); ++i) {
@@ -384,7 +374,7 @@ quelmora::ReadResult ReadFileWith(const std::string& path, const quelmora::ReadO
         {},
         [&](Source& source) {
             const LoadedImage read = ReadImageFile(path, bytes);
-            if (read.status != ExitDecoded)
+            if (read.status != LoadStatus::Loaded)
                 return Failed(StatusOfLoad(read.status), read.error);
             source.data = bytes.data();
             source.size = bytes.size();

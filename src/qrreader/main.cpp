@@ -4,10 +4,10 @@
 
 #include "DebugOptions.h"
 #include "ImageDecoders.h"
-#include "ToolOutput.h"
 #include "ReaderExitCodes.h"
 #include "ResultFile.h"
 #include "ToolLimits.h"
+#include "ToolOutput.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,13 +50,13 @@ int main(int argc, char* argv[])
     const std::string outputArg = argc > 2 ? argv[2] : "";
     if (argc == 2 && (typeArg == "--help" || typeArg == "-h")) {
         std::fputs(HelpText, stdout);
-        return ExitDecoded;
+        return reader::ExitDecoded;
     }
     const std::size_t prefixLength = std::strlen(OutputPrefix);
     if (argc != 3 || typeArg != "type=decode" ||
         outputArg.compare(0, prefixLength, OutputPrefix) != 0 || outputArg.size() == prefixLength) {
         std::fputs(HelpText, stderr);
-        return ExitUsage;
+        return reader::ExitUsage;
     }
     const std::string imagePath = outputArg.substr(prefixLength);
 
@@ -66,10 +66,10 @@ int main(int argc, char* argv[])
         for (const std::string& name : decoders::ReaderStageNames())
             list += " " + name;
         std::fprintf(stderr, "QRCode-stages:%s\n", list.c_str());
-        return ExitUsage;
+        return reader::ExitUsage;
     }
 
-    ApplyToolLimits(ExitTooLarge);
+    ApplyToolLimits(reader::ExitTooLarge);
     decoders::ReaderReport report;
     const decoders::ReaderAnswer answer = decoders::ReadWithReader(
         imagePath,
@@ -81,13 +81,13 @@ int main(int argc, char* argv[])
                      report.decodeMs);
     if (!answer.error.empty())
         std::fputs(answer.error.c_str(), stderr);
-    if (answer.status != ExitDecoded)
+    if (answer.status != reader::ExitDecoded)
         return answer.status;
 
     std::string error;
     if (!WriteResultFile(answer.text, &error)) {
         std::fprintf(stderr, "QRCode: cannot write Result.dec: %s\n", error.c_str());
-        return ExitCannotWrite;
+        return reader::ExitCannotWrite;
     }
-    return ExitDecoded;
+    return reader::ExitDecoded;
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ToolStatus.h"
 
+#include "BarcodeToolExitCodes.h"
 #include "FormContext.h"
+#include "ReaderExitCodes.h"
 #include "RunAndWait.h"
 #include "RunLimits.h"
 
@@ -13,8 +15,8 @@ namespace
 // A start failure comes back from RunAndWait as its errno plus this base.
 constexpr int StartErrorBase = -2147221504;
 
-const int BarcodeToolNormal[] = {1, 4};
-const int ReaderNormal[] = {1, 3, 4};
+const int BarcodeToolNormal[] = {zbartool::ExitError, zbartool::ExitNothingFound};
+const int ReaderNormal[] = {reader::ExitNothingFound, reader::ExitUnreadable, reader::ExitTooLarge};
 
 QString troubleText(const ToolStatusRules& rules, int status, const RunLimits* limits)
 {
@@ -37,9 +39,10 @@ QString troubleText(const ToolStatusRules& rules, int status, const RunLimits* l
 }
 } // namespace
 
-const ToolStatusRules BarcodeToolStatus{"the barcode tool", 0, BarcodeToolNormal,
+const ToolStatusRules BarcodeToolStatus{"the barcode tool", zbartool::ExitFound, BarcodeToolNormal,
                                         int(std::size(BarcodeToolNormal))};
-const ToolStatusRules ReaderStatus{"the QR reader", 0, ReaderNormal, int(std::size(ReaderNormal))};
+const ToolStatusRules ReaderStatus{"the QR reader", reader::ExitDecoded, ReaderNormal,
+                                   int(std::size(ReaderNormal))};
 
 bool ToolSucceeded(const ToolStatusRules& rules, int status)
 {

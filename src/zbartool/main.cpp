@@ -4,9 +4,10 @@
 // command line, output and exit statuses. It never talks to D-Bus and never
 // opens a window.
 
+#include "BarcodeToolExitCodes.h"
 #include "ImageDecoders.h"
-#include "ToolOutput.h"
 #include "ToolLimits.h"
+#include "ToolOutput.h"
 
 #include <cerrno>
 #include <csignal>
@@ -33,18 +34,10 @@ const char Usage[] = "usage: zbarimg [options] <image>...\n"
                      "                    set decoder/scanner <CONFIG> to <VALUE> (or 1)\n"
                      "\n";
 
-// zbarimg's statuses.
-constexpr int StatusFound = 0;
-constexpr int StatusError = 1;
-// zbarimg's "fatal error": here, the decoded data could not be written whole,
-// so whatever reached the output is cut short and must not be taken.
-constexpr int StatusOutputFailed = 2;
-constexpr int StatusNothingFound = 4;
-
 int UsageError(const char* message, const char* argument)
 {
     std::fprintf(stderr, "%s%s\n\n%s", message, argument ? argument : "", Usage);
-    return StatusError;
+    return zbartool::ExitError;
 }
 
 bool Write(const std::string& bytes)
@@ -76,10 +69,10 @@ int main(int argc, char* argv[])
             imagesOnly = true;
         } else if (arg == "-h" || arg == "--help") {
             std::fputs(Usage, stdout);
-            return StatusFound;
+            return zbartool::ExitFound;
         } else if (arg == "--version") {
             std::puts("0.23.92");
-            return StatusFound;
+            return zbartool::ExitFound;
         } else if (arg == "--set" || arg == "-S") {
             if (++i >= argc)
                 return UsageError("ERROR: need argument for option: ", arg.c_str());
@@ -106,7 +99,7 @@ int main(int argc, char* argv[])
     if (images == 0)
         return UsageError("ERROR: specify image file(s) to scan", nullptr);
 
-    ApplyToolLimits(StatusError);
+    ApplyToolLimits(zbartool::ExitError);
     bool anyMissed = false;
     for (const Step& step : steps) {
         if (!step.isImage) {
@@ -116,19 +109,19 @@ int main(int argc, char* argv[])
         std::string error;
         const decoders::ZbarAnswer answer =
             decoders::ScanWithZbar(step.text, settings, &error, raw);
-        if (answer.status == StatusError) {
+        if (answer.status == zbartool::ExitError) {
             std::fflush(stdout);
             std::fprintf(stderr, "ERROR: %s: %s\n", step.text.c_str(), error.c_str());
-            return StatusError;
+            return zbartool::ExitError;
         }
         anyMissed = anyMissed || answer.output.empty();
         if (!Write(answer.output) || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "ERROR: cannot write the decoded data: %s\n",
                          std::strerror(errno));
-            return StatusOutputFailed;
+            return zbartool::ExitOutputFailed;
         }
     }
     if (std::ferror(stdout) || std::fclose(stdout) != 0)
-        return StatusOutputFailed;
-    return anyMissed ? StatusNothingFound : StatusFound;
+        return zbartool::ExitOutputFailed;
+    return anyMissed ? zbartool::ExitNothingFound : zbartool::ExitFound;
 }

@@ -103,7 +103,7 @@ void TestFrameBounds::framesTogetherWithinBounds()
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
     // The way zbar reads them: every frame kept, up to the bounds.
     const LoadedImage all = LoadImageBytes(data, std::size_t(bytes.size()), Frames::All);
-    QCOMPARE(all.status, ExitDecoded);
+    QCOMPARE(all.status, LoadStatus::Loaded);
     QCOMPARE(all.frames.size(), kept);
     QCOMPARE(QString::fromStdString(all.leftOut), leftOut);
     if (!decode)
@@ -112,7 +112,7 @@ void TestFrameBounds::framesTogetherWithinBounds()
     // the answer says what was left out.
     const decoders::QrFirstAnswer answer =
         decoders::ReadQrFirst(QFile::encodeName(dir.filePath(file)).toStdString());
-    QCOMPARE(answer.status, int(ExitNothingFound));
+    QCOMPARE(answer.status, quelmora::ReadStatus::NothingFound);
     QCOMPARE(QString::fromStdString(answer.leftOut), leftOut);
 }
 

@@ -4,8 +4,9 @@
 // white, whatever the process held before.
 
 #include "ImageDecoders.h"
-#include "ToolOutput.h"
 #include "ImageFile.h"
+#include "ImageFormat.h"
+#include "ToolOutput.h"
 #include "ToolRuns.h"
 
 #include <QBuffer>
@@ -133,6 +134,8 @@ private slots:
     void anyMapsDecode();
     void anyMapPixels_data();
     void anyMapPixels();
+    void formatFromFirstBytes_data();
+    void formatFromFirstBytes();
     void tiledGreyAlphaTiffReadsItsEdgeTiles();
     void palettePngsKeepTheirValues_data();
     void palettePngsKeepTheirValues();
@@ -191,7 +194,7 @@ void TestImageLoaders::cutFilesGetNoStalePixels()
         whole = ReadAll(file(name));
     }
     const LoadedImage full = Load(whole);
-    QCOMPARE(int(full.status), int(ExitDecoded));
+    QCOMPARE(int(full.status), int(LoadStatus::Loaded));
     const Bitmap& fullFrame = full.frames.front();
     const std::size_t size = fullFrame.pixels.size();
     const QByteArray cut = whole.left(whole.size() / 3);
@@ -207,10 +210,10 @@ void TestImageLoaders::cutFilesGetNoStalePixels()
         QVERIFY(first.frames[i].pixels == second.frames[i].pixels);
 
     if (!keepsPart) {
-        QCOMPARE(int(first.status), int(ExitUnreadable));
+        QCOMPARE(int(first.status), int(LoadStatus::Unreadable));
         return;
     }
-    QCOMPARE(int(first.status), int(ExitDecoded));
+    QCOMPARE(int(first.status), int(LoadStatus::Loaded));
     const Bitmap& frame = first.frames.front();
     QCOMPARE(frame.width, fullFrame.width);
     QCOMPARE(frame.height, fullFrame.height);
@@ -328,45 +331,58 @@ void TestImageLoaders::anyMapPixels_data()
 
     const QByteArray white4(4, '\xff');
     QTest::newRow("P1 digits packed, comment")
-        << QByteArray("P1\n# two by two\n2 2\n0110") << 0 << QByteArray("\xff\x00\x00\xff", 4);
+        << QByteArray("P1\n# two by two\n2 2\n0110") << int(LoadStatus::Loaded)
+        << QByteArray("\xff\x00\x00\xff", 4);
     QTest::newRow("P1 cut short: the rest white")
-        << QByteArray("P1 2 2\n1") << 0 << QByteArray("\x00\xff\xff\xff", 4);
+        << QByteArray("P1 2 2\n1") << int(LoadStatus::Loaded) << QByteArray("\x00\xff\xff\xff", 4);
     QTest::newRow("P2 maxval 4, scaled and clamped")
-        << QByteArray("P2 2 2 4\n0 1\n4 9") << 0 << QByteArray("\x00\x40\xff\xff", 4);
+        << QByteArray("P2 2 2 4\n0 1\n4 9") << int(LoadStatus::Loaded)
+        << QByteArray("\x00\x40\xff\xff", 4);
     QTest::newRow("P2 comment between numbers")
-        << QByteArray("P2 2 1 255 # note\n7\n#x\n8") << 0 << QByteArray("\x07\x08", 2);
+        << QByteArray("P2 2 1 255 # note\n7\n#x\n8") << int(LoadStatus::Loaded)
+        << QByteArray("\x07\x08", 2);
     QTest::newRow("P3 stops at garbage")
-        << QByteArray("P3 2 1 255 1 2 3 x 5 6") << 0 << QByteArray("\x01\x02\x03\xff", 4) + white4;
-    QTest::newRow("P4 padded rows")
-        << QByteArray("P4 3 2\n\xa0\x40", 9) << 0 << QByteArray("\x00\xff\x00\xff\x00\xff", 6);
-    QTest::newRow("P5 8-bit") << QByteArray("P5 2 1 255\n\x10\x80") << 0
+        << QByteArray("P3 2 1 255 1 2 3 x 5 6") << int(LoadStatus::Loaded)
+        << QByteArray("\x01\x02\x03\xff", 4) + white4;
+    QTest::newRow("P4 padded rows") << QByteArray("P4 3 2\n\xa0\x40", 9) << int(LoadStatus::Loaded)
+                                    << QByteArray("\x00\xff\x00\xff\x00\xff", 6);
+    QTest::newRow("P5 8-bit") << QByteArray("P5 2 1 255\n\x10\x80") << int(LoadStatus::Loaded)
                               << QByteArray("\x10\x80", 2);
     QTest::newRow("P5 16-bit big-endian")
-        << QByteArray("P5 3 1 65535\n\xff\xff\x80\x00\x00\x01", 19) << 0
+        << QByteArray("P5 3 1 65535\n\xff\xff\x80\x00\x00\x01", 19) << int(LoadStatus::Loaded)
         << QByteArray("\xff\x80\x00", 3);
     QTest::newRow("P5 half a sample at the end")
-        << QByteArray("P5 2 1 65535\n\x12\x34\x56", 16) << 0 << QByteArray("\x12\xff", 2);
+        << QByteArray("P5 2 1 65535\n\x12\x34\x56", 16) << int(LoadStatus::Loaded)
+        << QByteArray("\x12\xff", 2);
     QTest::newRow("P6 one pixel then the end")
-        << QByteArray("P6 2 1 255\n\x01\x02\x03\x04", 15) << 0
+        << QByteArray("P6 2 1 255\n\x01\x02\x03\x04", 15) << int(LoadStatus::Loaded)
         << QByteArray("\x01\x02\x03\xff\x04\xff\xff\xff", 8);
-    QTest::newRow("P6 header only") << QByteArray("P6\n1 1\n255\n") << 0 << white4;
-    QTest::newRow("no blank after maxval") << QByteArray("P5 1 1 255") << 3 << QByteArray();
-    QTest::newRow("maxval 0") << QByteArray("P5 1 1 0\n\x00", 10) << 3 << QByteArray();
-    QTest::newRow("maxval 65536") << QByteArray("P5 1 1 65536\n\x00\x00", 15) << 3 << QByteArray();
-    QTest::newRow("width 0") << QByteArray("P5 0 1 255\n") << 3 << QByteArray();
-    QTest::newRow("no height") << QByteArray("P2 4 # x") << 3 << QByteArray();
-    QTest::newRow("digits without end")
-        << QByteArray("P5 99999999999999999999 1 255\n") << 4 << QByteArray();
-    QTest::newRow("wider than allowed") << QByteArray("P4 40000 1\n") << 4 << QByteArray();
+    QTest::newRow("P6 header only")
+        << QByteArray("P6\n1 1\n255\n") << int(LoadStatus::Loaded) << white4;
+    QTest::newRow("no blank after maxval")
+        << QByteArray("P5 1 1 255") << int(LoadStatus::Unreadable) << QByteArray();
+    QTest::newRow("maxval 0") << QByteArray("P5 1 1 0\n\x00", 10) << int(LoadStatus::Unreadable)
+                              << QByteArray();
+    QTest::newRow("maxval 65536") << QByteArray("P5 1 1 65536\n\x00\x00", 15)
+                                  << int(LoadStatus::Unreadable) << QByteArray();
+    QTest::newRow("width 0") << QByteArray("P5 0 1 255\n") << int(LoadStatus::Unreadable)
+                             << QByteArray();
+    QTest::newRow("no height") << QByteArray("P2 4 # x") << int(LoadStatus::Unreadable)
+                               << QByteArray();
+    QTest::newRow("digits without end") << QByteArray("P5 99999999999999999999 1 255\n")
+                                        << int(LoadStatus::TooLarge) << QByteArray();
+    QTest::newRow("wider than allowed")
+        << QByteArray("P4 40000 1\n") << int(LoadStatus::TooLarge) << QByteArray();
     // Short headers claiming a large picture, with no pixels: refused before
     // any pixel memory is taken.
     QTest::newRow("P6 7000x7000, no data")
-        << QByteArray("P6\n7000 7000\n255\n") << 3 << QByteArray();
+        << QByteArray("P6\n7000 7000\n255\n") << int(LoadStatus::Unreadable) << QByteArray();
     QTest::newRow("P6 7000x7000 16-bit, no data")
-        << QByteArray("P6\n7000 7000\n65535\n") << 3 << QByteArray();
+        << QByteArray("P6\n7000 7000\n65535\n") << int(LoadStatus::Unreadable) << QByteArray();
     QTest::newRow("P3 7000x7000, no data")
-        << QByteArray("P3 7000 7000 255\n1 2 3") << 3 << QByteArray();
-    QTest::newRow("P1 7000x7000, no data") << QByteArray("P1 7000 7000\n") << 3 << QByteArray();
+        << QByteArray("P3 7000 7000 255\n1 2 3") << int(LoadStatus::Unreadable) << QByteArray();
+    QTest::newRow("P1 7000x7000, no data")
+        << QByteArray("P1 7000 7000\n") << int(LoadStatus::Unreadable) << QByteArray();
 }
 
 void TestImageLoaders::anyMapPixels()
@@ -376,7 +392,7 @@ void TestImageLoaders::anyMapPixels()
     QFETCH(QByteArray, pixels);
     const LoadedImage image = Load(bytes);
     QCOMPARE(int(image.status), status);
-    if (status != 0)
+    if (status != int(LoadStatus::Loaded))
         return;
     QCOMPARE(image.frames.size(), std::size_t(1));
     const Bitmap& frame = image.frames.front();
@@ -415,8 +431,8 @@ void TestImageLoaders::tiledGreyAlphaTiffReadsItsEdgeTiles()
                      QStringLiteral("-compress"), QStringLiteral("none"), tiled}));
     const LoadedImage expected = LoadImageFile(Path(source), Frames::First);
     const LoadedImage got = LoadImageFile(Path(tiled), Frames::First);
-    QCOMPARE(int(expected.status), int(ExitDecoded));
-    QCOMPARE(int(got.status), int(ExitDecoded));
+    QCOMPARE(int(expected.status), int(LoadStatus::Loaded));
+    QCOMPARE(int(got.status), int(LoadStatus::Loaded));
     const Bitmap& a = expected.frames.front();
     const Bitmap& b = got.frames.front();
     QCOMPARE(b.width, 100);
@@ -469,7 +485,7 @@ void TestImageLoaders::palettePngsKeepTheirValues()
     QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
 
     const LoadedImage loaded = Load(png);
-    QCOMPARE(int(loaded.status), int(ExitDecoded));
+    QCOMPARE(int(loaded.status), int(LoadStatus::Loaded));
     const Bitmap& bitmap = loaded.frames.front();
     QCOMPARE(bitmap.channels, channels);
     for (int y = 0; y < image.height(); ++y)
@@ -493,13 +509,68 @@ void TestImageLoaders::opaqueTransparencyChunkIsNoAlpha()
     QVERIFY(Make(QStringLiteral("qrencode"), {QStringLiteral("-o"), code}, "opaque"));
     QVERIFY(ReadAll(code).contains("tRNS"));
     const LoadedImage loaded = LoadImageFile(Path(code), Frames::First);
-    QCOMPARE(int(loaded.status), int(ExitDecoded));
+    QCOMPARE(int(loaded.status), int(LoadStatus::Loaded));
     const Bitmap& bitmap = loaded.frames.front();
     QCOMPARE(bitmap.channels, 1);
     QVERIFY(!bitmap.hasAlpha);
     QVERIFY(std::all_of(bitmap.pixels.begin(), bitmap.pixels.end(),
                         [](std::uint8_t v) { return v == 0 || v == 255; }));
     QVERIFY(std::count(bitmap.pixels.begin(), bitmap.pixels.end(), 0) > 0);
+}
+
+Q_DECLARE_METATYPE(ImageFormat)
+
+// One signature table for the loaders and for quelmora-scan telling an image
+// on standard input from a list of paths.
+void TestImageLoaders::formatFromFirstBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<ImageFormat>("format");
+    const auto row = [](const char* name, const QByteArray& bytes, ImageFormat format) {
+        QTest::newRow(name) << bytes << format;
+    };
+    row("png", QByteArray("\x89PNG\r\n\x1a\n", 8), ImageFormat::Png);
+    row("png cut in its signature", QByteArray("\x89PNG\r\n\x1a", 7), ImageFormat::Unknown);
+    row("jpeg", QByteArray("\xff\xd8\xff\xe0"), ImageFormat::Jpeg);
+    row("gif87a", "GIF87a", ImageFormat::Gif);
+    row("gif89a", "GIF89a", ImageFormat::Gif);
+    row("gif90a", "GIF90a", ImageFormat::Unknown);
+    row("webp", QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16), ImageFormat::WebP);
+    row("riff of a wave", QByteArray("RIFF\0\0\0\0WAVEfmt ", 16), ImageFormat::Unknown);
+    row("riff cut short", QByteArray("RIFF\0\0\0\0WEB", 11), ImageFormat::Unknown);
+    row("tiff little-endian", QByteArray("II*\0", 4), ImageFormat::Tiff);
+    row("tiff big-endian", QByteArray("MM\0*", 4), ImageFormat::Tiff);
+    // Not 42 in either byte order (the loaders took these as TIFF before).
+    row("II* then not zero", QByteArray("II*\x01", 4), ImageFormat::Unknown);
+    row("II* alone", QByteArray("II*", 3), ImageFormat::Unknown);
+    row("bigtiff", QByteArray("II+\0", 4), ImageFormat::Unknown);
+    row("bmp", "BM", ImageFormat::Bmp);
+    row("pgm, newline", "P5\n", ImageFormat::Pnm);
+    row("pbm, blank", "P1 ", ImageFormat::Pnm);
+    row("ppm, comment", "P6#", ImageFormat::Pnm);
+    // A list of paths may well start with such a name.
+    row("P3.png on a line", "P3.png\n", ImageFormat::Unknown);
+    row("P7 (pam)", "P7\n", ImageFormat::Unknown);
+    row("P5 alone", "P5", ImageFormat::Unknown);
+    row("a pdf", "%PDF-1.7", ImageFormat::Unknown);
+    row("nothing", QByteArray(), ImageFormat::Unknown);
+}
+
+void TestImageLoaders::formatFromFirstBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(ImageFormat, format);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    QCOMPARE(ImageFormatOf(data, std::size_t(bytes.size())), format);
+    // What the loaders cannot place, they say so of, whatever follows.
+    if (format == ImageFormat::Unknown) {
+        const QByteArray longer = bytes + QByteArray(64, 'x');
+        const LoadedImage image =
+            LoadImageBytes(reinterpret_cast<const std::uint8_t*>(longer.constData()),
+                           std::size_t(longer.size()), Frames::First);
+        QCOMPARE(image.status, LoadStatus::Unreadable);
+        QCOMPARE(image.error, std::string("not an image in a known format"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestImageLoaders)

@@ -108,7 +108,7 @@ private slots:
         QFETCH(QString, fixture);
         const LoadedImage loaded =
             LoadImageFile(fixture.toStdString(), Frames::First, Orientation::AsShown);
-        QCOMPARE(loaded.status, ExitDecoded);
+        QCOMPARE(loaded.status, LoadStatus::Loaded);
         const GreyImage grey = ToLuminance(loaded.frames.front());
         QVERIFY(ShowsFinderMarks(StageSource(loaded.frames.front(), grey)));
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "DecodedCode.h"
+#include "FoundCode.h"
 #include "Geometry.h"
 #include "PixelImage.h"
 #include "WorkBudget.h"
@@ -11,14 +11,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-struct FoundCode {
-    std::string text; // UTF-8
-    Rect bounds;      // in the coordinates of the loaded image
-    // What else the decoder knows of it (bytes, corners, version, level);
-    // its text, decoder, attempt and page are set by whoever hands it on.
-    DecodedCode detail = {};
-};
 
 struct DecodeOutcome {
     std::vector<FoundCode> codes; // empty when no attempt found anything

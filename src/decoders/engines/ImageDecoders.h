@@ -6,7 +6,10 @@
 // Every call stands alone: nothing is kept from one image to the next.
 
 #include "DecodedCode.h"
+#include "ImageFile.h"
 #include "PixelImage.h"
+
+#include <quelmora/Read.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +28,7 @@ using ReaderStageFilter = std::function<bool(const std::string& name, bool spare
 // cheapest attempts first. The image is loaded once and its grey copy shared
 // by every attempt.
 struct QrFirstAnswer {
-    int status = 1;      // ExitDecoded, ExitNothingFound, or the loader's status
+    quelmora::ReadStatus status = quelmora::ReadStatus::NothingFound;
     std::string error;   // why the image could not be read, if so
     std::string decoder; // "zxing" (the plain read, QR or Micro QR), "reader" (the library's
                          // further passes), "zbar"; empty when nothing was found
@@ -57,7 +60,7 @@ std::vector<std::string> QrFirstAttemptNames();
 // Every page is read, as for a TIFF's pages.
 using PageSink = std::function<bool(Bitmap& page, int number)>;
 struct PageLoad {
-    int status = 0; // ExitDecoded when the pages could be read
+    LoadStatus status = LoadStatus::Unreadable;
     std::string error;
     std::string leftOut;
 };

@@ -129,17 +129,19 @@ std::string DecodeInto(decoders::QrFirstAnswer& answer, const Bitmap& frame, int
     return attempt;
 }
 
-decoders::QrFirstAnswer Finished(decoders::QrFirstAnswer& answer, int status,
+decoders::QrFirstAnswer Finished(decoders::QrFirstAnswer& answer, LoadStatus status,
                                  const std::string& error, const std::string& leftOut)
 {
     answer.leftOut = leftOut;
     // A file whose later frames break still gives the codes of the first ones.
-    if (status != ExitDecoded && answer.codes.empty()) {
-        answer.status = status;
+    if (status != LoadStatus::Loaded && answer.codes.empty()) {
+        answer.status = status == LoadStatus::TooLarge ? quelmora::ReadStatus::TooLarge
+                                                       : quelmora::ReadStatus::Unreadable;
         answer.error = error;
         return std::move(answer);
     }
-    answer.status = answer.codes.empty() ? ExitNothingFound : ExitDecoded;
+    answer.status =
+        answer.codes.empty() ? quelmora::ReadStatus::NothingFound : quelmora::ReadStatus::Decoded;
     return std::move(answer);
 }
 
@@ -160,7 +162,7 @@ QrFirstAnswer ReadQrFirst(const std::string& path, const ReaderStageFilter& enab
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::uint8_t> bytes;
     const LoadedImage read = ReadImageFile(path, bytes);
-    if (read.status != ExitDecoded) {
+    if (read.status != LoadStatus::Loaded) {
         QrFirstAnswer answer;
         return Finished(answer, read.status, read.error, {});
     }

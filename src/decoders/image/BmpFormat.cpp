@@ -73,7 +73,7 @@ StoredRows RowsInFile(FileBytes file, std::int64_t width, std::int64_t height)
 
 LoadedImage EndsInsideLargeImage()
 {
-    return LoadFailure(ExitUnreadable,
+    return LoadFailure(LoadStatus::Unreadable,
                        "cannot decode the image: the file ends inside a large image");
 }
 
@@ -82,12 +82,12 @@ LoadedImage EndsInsideLargeImage()
 LoadedImage DecodeBmp(FileBytes file)
 {
     if (file.size > std::size_t(INT_MAX))
-        return LoadFailure(ExitTooLarge, "the file is too large for its format");
+        return LoadFailure(LoadStatus::TooLarge, "the file is too large for its format");
     const auto* data = reinterpret_cast<const stbi_uc*>(file.data);
     const int length = int(file.size);
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &channels))
-        return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable BMP");
+        return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: not a readable BMP");
     if (!SizeAccepted(width, height))
         return TooLarge(width, height);
     const StoredRows rows = RowsInFile(file, width, height);
@@ -96,7 +96,7 @@ LoadedImage DecodeBmp(FileBytes file)
         return EndsInsideLargeImage();
     stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
     if (!pixels)
-        return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable BMP");
+        return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: not a readable BMP");
     LoadedImage result;
     Bitmap& bitmap = result.frames.emplace_back();
     bitmap.width = width;
@@ -112,6 +112,6 @@ LoadedImage DecodeBmp(FileBytes file)
         const int first = rows.topDown ? height - missing : 0;
         std::memset(bitmap.row(first), 255, std::size_t(missing) * width * 4);
     }
-    result.status = ExitDecoded;
+    result.status = LoadStatus::Loaded;
     return result;
 }

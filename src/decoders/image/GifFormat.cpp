@@ -84,7 +84,7 @@ std::vector<int> RowOrder(int height, bool interlaced)
 
 LoadedImage Unreadable()
 {
-    return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable GIF");
+    return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: not a readable GIF");
 }
 
 } // namespace
@@ -98,7 +98,7 @@ LoadedImage DecodeGif(FileBytes file, Frames frames)
 LoadedImage DecodeGifFrames(FileBytes file, const FrameSink& sink)
 {
     if (!Gif().loaded)
-        return LoadFailure(ExitUnreadable, "cannot decode the image: giflib is missing");
+        return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: giflib is missing");
     Reader reader{file};
     int error = 0;
     std::unique_ptr<GifFileType, CloseGif> gif(Gif().DGifOpen(&reader, ReadFromMemory, &error));
@@ -149,7 +149,7 @@ LoadedImage DecodeGifFrames(FileBytes file, const FrameSink& sink)
         const std::int64_t pixels = std::int64_t(desc.Width) * desc.Height;
         if (pixels > MaxTruncatedPixels &&
             std::int64_t(file.size - reader.at) * 8 / 3 * 4096 < pixels)
-            return LoadFailure(ExitUnreadable,
+            return LoadFailure(LoadStatus::Unreadable,
                                "cannot decode the image: the file ends inside a large image");
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         indices.assign(std::size_t(desc.Width) * desc.Height, 0);
@@ -165,7 +165,7 @@ LoadedImage DecodeGifFrames(FileBytes file, const FrameSink& sink)
             given[std::size_t(y)] = true;
         }
         if (!complete && pixels > MaxTruncatedPixels)
-            return LoadFailure(ExitUnreadable,
+            return LoadFailure(LoadStatus::Unreadable,
                                "cannot decode the image: the file ends inside a large image");
         Bitmap bitmap;
         bitmap.width = desc.Width;
@@ -196,6 +196,6 @@ LoadedImage DecodeGifFrames(FileBytes file, const FrameSink& sink)
     }
     if (budget.taken() == 0)
         return Unreadable();
-    result.status = ExitDecoded;
+    result.status = LoadStatus::Loaded;
     return result;
 }

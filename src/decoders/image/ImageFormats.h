@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "ImageFile.h"
+#include "LoadedImage.h"
 
 #include <cstddef>
 #include <cstdint>
 
 // One decoder per format family, each working on the whole file in memory.
 // Each checks the size its header claims (SizeAccepted) before it allocates
-// pixels, and answers ExitTooLarge when the check fails.
+// pixels, and answers LoadStatus::TooLarge when the check fails.
 struct FileBytes {
     const std::uint8_t* data;
     std::size_t size;
@@ -21,14 +21,6 @@ LoadedImage DecodeGifFrames(FileBytes file, const FrameSink& sink);
 LoadedImage DecodeWebp(FileBytes file);
 LoadedImage DecodeTiff(FileBytes file, Frames frames);
 LoadedImage DecodeTiffFrames(FileBytes file, const FrameSink& sink);
-// Every frame `decode` hands out kept in the answer (the first alone with
-// Frames::First).
-LoadedImage CollectFrames(Frames frames,
-                          const std::function<LoadedImage(const FrameSink&)>& decode);
 LoadedImage DecodeBmp(FileBytes file);
 // The portable any-maps (PBM, PGM, PPM), plain and raw.
 LoadedImage DecodePnm(FileBytes file);
-
-// Shared answers.
-LoadedImage LoadFailure(ExitCode status, std::string error);
-LoadedImage TooLarge(std::int64_t width, std::int64_t height);

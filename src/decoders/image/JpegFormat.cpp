@@ -129,7 +129,7 @@ LoadedImage DecodeJpeg(FileBytes file)
 {
     const JpegLibrary& jpeg = Jpeg();
     if (!jpeg.loaded)
-        return LoadFailure(ExitUnreadable, "cannot decode the image: libjpeg is missing");
+        return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: libjpeg is missing");
     jpeg_decompress_struct cinfo{};
     ErrorJump error{};
     jpeg_progress_mgr progress{};
@@ -143,7 +143,7 @@ LoadedImage DecodeJpeg(FileBytes file)
         jpeg.jpeg_destroy_decompress(&cinfo);
         delete cmykRow;
         delete result;
-        return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable JPEG");
+        return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: not a readable JPEG");
     }
     jpeg.jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
     cinfo.mem->max_memory_to_use = MaxDecoderAllocation;
@@ -181,7 +181,7 @@ LoadedImage DecodeJpeg(FileBytes file)
             jpeg.jpeg_destroy_decompress(&cinfo);
             delete cmykRow;
             delete result;
-            return LoadFailure(ExitUnreadable,
+            return LoadFailure(LoadStatus::Unreadable,
                                "cannot decode the image: the file ends inside a large image");
         }
         if (cmyk)
@@ -197,7 +197,7 @@ LoadedImage DecodeJpeg(FileBytes file)
     jpeg.jpeg_abort_decompress(&cinfo);
     jpeg.jpeg_destroy_decompress(&cinfo);
     delete cmykRow;
-    result->status = ExitDecoded;
+    result->status = LoadStatus::Loaded;
     LoadedImage out = std::move(*result);
     delete result;
     return out;

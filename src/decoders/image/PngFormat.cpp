@@ -75,7 +75,7 @@ LoadedImage DecodePng(FileBytes file)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
     if (!png)
-        return LoadFailure(ExitUnreadable, "cannot decode the image: out of memory");
+        return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: out of memory");
     png_infop info = png_create_info_struct(png);
     Reader reader{file};
     // Filled before the jump point and only touched after it by the code
@@ -88,7 +88,7 @@ LoadedImage DecodePng(FileBytes file)
         delete rows;
         delete spare;
         delete result;
-        return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable PNG");
+        return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: not a readable PNG");
     }
     png_set_read_fn(png, &reader, ReadFromMemory);
     // Our own size check below answers "too large", not libpng.
@@ -158,7 +158,7 @@ LoadedImage DecodePng(FileBytes file)
         bitmap.pixels.assign(out, out + size);
     delete rows;
     delete spare;
-    result->status = ExitDecoded;
+    result->status = LoadStatus::Loaded;
     LoadedImage loaded = std::move(*result);
     delete result;
     return loaded;

@@ -92,12 +92,12 @@ private:
 
 LoadedImage Unreadable()
 {
-    return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable PNM");
+    return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: not a readable PNM");
 }
 
 LoadedImage EndsInsideLargeImage()
 {
-    return LoadFailure(ExitUnreadable,
+    return LoadFailure(LoadStatus::Unreadable,
                        "cannot decode the image: the file ends inside a large image");
 }
 
@@ -177,6 +177,6 @@ LoadedImage DecodePnm(FileBytes file)
         for (std::int64_t i = 0; i < samples && reader.plainSample(bits, value); ++i)
             store(i, bits ? (value ? 0 : 255) : level(value));
     }
-    result.status = ExitDecoded;
+    result.status = LoadStatus::Loaded;
     return result;
 }

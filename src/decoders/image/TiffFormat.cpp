@@ -115,7 +115,7 @@ struct CloseTiff {
 
 LoadedImage Unreadable()
 {
-    return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable TIFF");
+    return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: not a readable TIFF");
 }
 
 // Real images have at most a handful of samples a pixel of at most 16 bits
@@ -203,7 +203,7 @@ LoadedImage DecodeTiffFrames(FileBytes file, const FrameSink& sink)
 {
     const TiffLibrary& lib = Tiff();
     if (!lib.loaded)
-        return LoadFailure(ExitUnreadable, "cannot decode the image: libtiff is missing");
+        return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: libtiff is missing");
     Reader reader{file};
     TIFFOpenOptions* options = lib.openOptionsAlloc();
     lib.setMaxSingleMemAlloc(options, MaxDecoderAllocation);
@@ -254,6 +254,6 @@ LoadedImage DecodeTiffFrames(FileBytes file, const FrameSink& sink)
     } while (lib.readDirectory(tiff.get()));
     if (budget.taken() == 0)
         return Unreadable();
-    result.status = ExitDecoded;
+    result.status = LoadStatus::Loaded;
     return result;
 }

@@ -47,15 +47,16 @@ struct DeleteDecoder {
 LoadedImage DecodeWebp(FileBytes file)
 {
     if (!Webp().loaded)
-        return LoadFailure(ExitUnreadable, "cannot decode the image: libwebp is missing");
+        return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: libwebp is missing");
     WebPBitstreamFeatures features{};
     if (Webp().WebPGetFeaturesInternal(file.data, file.size, &features, WEBP_DECODER_ABI_VERSION) !=
         VP8_STATUS_OK)
-        return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable WebP");
+        return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: not a readable WebP");
     if (!SizeAccepted(features.width, features.height))
         return TooLarge(features.width, features.height);
     if (features.has_animation)
-        return LoadFailure(ExitUnreadable, "cannot decode the image: animated WebP is not read");
+        return LoadFailure(LoadStatus::Unreadable,
+                           "cannot decode the image: animated WebP is not read");
 
     const std::size_t stride = std::size_t(features.width) * 4;
     const std::size_t size = stride * std::size_t(features.height);
@@ -73,7 +74,7 @@ LoadedImage DecodeWebp(FileBytes file)
     if (large) {
         spare.reset(new (std::nothrow) std::uint8_t[size]);
         if (!spare)
-            return LoadFailure(ExitTooLarge, "cannot decode the image: out of memory");
+            return LoadFailure(LoadStatus::TooLarge, "cannot decode the image: out of memory");
         out = spare.get();
     } else {
         bitmap.pixels.resize(size);
@@ -82,13 +83,13 @@ LoadedImage DecodeWebp(FileBytes file)
     std::unique_ptr<WebPIDecoder, DeleteDecoder> decoder(
         Webp().WebPINewRGB(MODE_RGBA, out, size, int(stride)));
     if (!decoder)
-        return LoadFailure(ExitUnreadable, "cannot decode the image: out of memory");
+        return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: out of memory");
     const VP8StatusCode status = Webp().WebPIUpdate(decoder.get(), file.data, file.size);
     if (status != VP8_STATUS_OK && status != VP8_STATUS_SUSPENDED)
-        return LoadFailure(ExitUnreadable, "cannot decode the image: not a readable WebP");
+        return LoadFailure(LoadStatus::Unreadable, "cannot decode the image: not a readable WebP");
     if (status == VP8_STATUS_SUSPENDED) {
         if (large)
-            return LoadFailure(ExitUnreadable,
+            return LoadFailure(LoadStatus::Unreadable,
                                "cannot decode the image: the file ends inside a large image");
         // Rows the file ends before stay white.
         int rows = 0;
@@ -99,6 +100,6 @@ LoadedImage DecodeWebp(FileBytes file)
     }
     if (large)
         bitmap.pixels.assign(out, out + size);
-    result.status = ExitDecoded;
+    result.status = LoadStatus::Loaded;
     return result;
 }

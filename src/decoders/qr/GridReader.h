@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 
-#include "DecodeStages.h"
+#include "FoundCode.h"
 
 #include "PixelImage.h"
 

@@ -2,7 +2,10 @@
 #pragma once
 
 // The exit status of QRCode. The scan run only looks at Result.dec; these
-// codes are for people and scripts that run the reader by hand.
+// codes are for people and scripts that run the reader by hand, and for
+// quelmora-scan's workers, which answer with them.
+namespace reader
+{
 enum ExitCode : int {
     ExitDecoded = 0,      // Result.dec written
     ExitNothingFound = 1, // the image was read, no QR code with text in it
@@ -11,3 +14,4 @@ enum ExitCode : int {
     ExitTooLarge = 4,     // more pixels than the reader accepts
     ExitCannotWrite = 5,  // Result.dec could not be written
 };
+} // namespace reader

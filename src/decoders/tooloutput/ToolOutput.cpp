@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "ToolOutput.h"
 
+#include "BarcodeToolExitCodes.h"
 #include "ReadWith.h"
 #include "ReaderExitCodes.h"
 #include "ReaderPasses.h"
@@ -10,11 +11,6 @@ using quelmora::ReadStatus;
 
 namespace
 {
-
-// zbarimg's statuses.
-constexpr int ZbarFound = 0;
-constexpr int ZbarError = 1;
-constexpr int ZbarNothingFound = 4;
 
 quelmora::ReadOptions ZbarOptions(const std::vector<std::string>& settings)
 {
@@ -34,9 +30,9 @@ ZbarAnswer ZbarToolAnswer(const ReadResult& result, bool raw, std::string* error
     if (result.status != ReadStatus::Decoded && result.status != ReadStatus::NothingFound) {
         if (error)
             *error = result.error;
-        return {ZbarError, {}};
+        return {zbartool::ExitError, {}};
     }
-    ZbarAnswer answer{result.codes.empty() ? ZbarNothingFound : ZbarFound, {}};
+    ZbarAnswer answer{result.codes.empty() ? zbartool::ExitNothingFound : zbartool::ExitFound, {}};
     for (const quelmora::Code& code : result.codes) {
         if (!raw) {
             answer.output += code.symbology;
@@ -50,19 +46,27 @@ ZbarAnswer ZbarToolAnswer(const ReadResult& result, bool raw, std::string* error
     return answer;
 }
 
+int ReaderExitStatus(ReadStatus status)
+{
+    switch (status) {
+    case ReadStatus::Decoded:
+        return reader::ExitDecoded;
+    case ReadStatus::NothingFound:
+        return reader::ExitNothingFound;
+    case ReadStatus::Unreadable:
+        return reader::ExitUnreadable;
+    case ReadStatus::TooLarge:
+        return reader::ExitTooLarge;
+    case ReadStatus::InvalidOptions:
+        break;
+    }
+    return reader::ExitUsage;
+}
+
 ReaderAnswer ReaderToolAnswer(const ReadResult& result)
 {
-    switch (result.status) {
-    case ReadStatus::Decoded:
-    case ReadStatus::NothingFound:
-        break;
-    case ReadStatus::TooLarge:
-        return {ExitTooLarge, {}, "QRCode: " + result.error + "\n", {}};
-    case ReadStatus::Unreadable:
-        return {ExitUnreadable, {}, "QRCode: " + result.error + "\n", {}};
-    case ReadStatus::InvalidOptions:
-        return {ExitUsage, {}, "QRCode: " + result.error + "\n", {}};
-    }
+    if (result.status != ReadStatus::Decoded && result.status != ReadStatus::NothingFound)
+        return {ReaderExitStatus(result.status), {}, "QRCode: " + result.error + "\n", {}};
     // Joined as JoinInReadingOrder joins them; the codes also kept apart,
     // since a code's own data may hold CR LF.
     std::string text;
@@ -74,8 +78,8 @@ ReaderAnswer ReaderToolAnswer(const ReadResult& result)
         symbols.push_back(code.text);
     }
     if (text.empty())
-        return {ExitNothingFound, {}, {}, {}};
-    return {ExitDecoded, std::move(text), {}, std::move(symbols)};
+        return {reader::ExitNothingFound, {}, {}, {}};
+    return {reader::ExitDecoded, std::move(text), {}, std::move(symbols)};
 }
 
 ZbarAnswer ScanWithZbar(const std::string& path)

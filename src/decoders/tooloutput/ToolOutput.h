@@ -36,6 +36,9 @@ struct ReaderAnswer {
     std::vector<std::string> symbols; // each code's own data, in the order of text
 };
 ReaderAnswer ReaderToolAnswer(const quelmora::ReadResult& result);
+// QRCode's exit status for a result of this status; what quelmora-scan's
+// workers answer with, too.
+int ReaderExitStatus(quelmora::ReadStatus status);
 
 // The barcode tool's answer for the image file at `path` (file-system bytes,
 // taken as they are), zbar set up as the scan's own command line sets it
