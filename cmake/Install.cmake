@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
-# Installs the program folder and the desktop integration under one prefix.
+# Installs the program folder, the desktop integration and the decoding
+# library (header, pkg-config and CMake package, Python module) under one prefix.
 # The default prefix is the user's ~/.local, so that `cmake --install build`
 # needs no root; the Debian package (debian/) installs under /usr.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
@@ -15,6 +16,7 @@ set(QUELMORA_APPSTREAM_ID io.github.quelmora.Quelmora)
 # Packages turn it off: their package manager keeps the record.
 option(QUELMORA_INSTALL_RECORD "Keep the install record under PREFIX/share/quelmora" ON)
 set(QUELMORA_RECORD_DIR "share/quelmora")
+include("${PROJECT_SOURCE_DIR}/cmake/LibraryInstallDirs.cmake")
 
 # Before anything is written: note the folders this install creates, so that
 # uninstalling removes them again (and only them).
@@ -25,7 +27,8 @@ install(CODE "
   set(QUELMORA_INSTALL_FOLDERS
     \"${QUELMORA_INSTALL_PROGRAM_DIR}/Samples\" bin share/applications share/metainfo
     share/man/man1 share/icons/hicolor/scalable/apps share/bash-completion/completions
-    share/zsh/vendor-completions share/fish/vendor_completions.d)
+    share/zsh/vendor-completions share/fish/vendor_completions.d
+    ${QUELMORA_LIBRARY_FOLDERS})
   if(QUELMORA_INSTALL_RECORD)
     list(APPEND QUELMORA_INSTALL_FOLDERS \"${QUELMORA_RECORD_DIR}\")
   endif()
@@ -103,6 +106,9 @@ install(CODE "
       \"\${CMAKE_INSTALL_PREFIX}/${QUELMORA_INSTALL_PROGRAM_DIR}/quelmora\")
 ")
 install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake")
+
+# The decoding library, for other programs and Python.
+include("${PROJECT_SOURCE_DIR}/cmake/InstallLibrary.cmake")
 
 if(QUELMORA_INSTALL_RECORD)
   install(FILES "${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake" RENAME uninstall.cmake

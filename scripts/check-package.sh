@@ -3,7 +3,8 @@
 # Builds the Debian package from a fresh clone of HEAD in a temporary folder
 # and checks it: lintian with and without the overrides (no error, no warning
 # but initial-upload-closes-no-bugs), then prints hardening-check and ldd of
-# each shipped program, the embedded barcode tool included.
+# each shipped program (the embedded barcode tool included), of the library
+# and of the Python module, and lists each package's files.
 # Needs the Build-Depends (sudo apt-get build-dep ./) and lintian, devscripts.
 # Usage: scripts/check-package.sh [KEEP_DIR]   (by hand: a full build)
 set -eu
@@ -51,6 +52,28 @@ for program in "$unpacked"/usr/lib/quelmora/quelmora "$unpacked"/usr/lib/quelmor
     status=1
   fi
   ldd "$program" | sed 's/ (0x[0-9a-f]*)//'
+done
+# The library and the Python module: shared objects, so no PIE of their own.
+for package in libquelmora0 python3-quelmora; do
+  dpkg-deb -x "$work/${package}_${version}_${arch}.deb" "$unpacked"
+done
+for library in "$unpacked"/usr/lib/*/libquelmora.so.0 \
+  "$unpacked"/usr/lib/python3/dist-packages/quelmora.*.so; do
+  echo "== ${library#"$unpacked"/}"
+  hardening-check "$library" >"$work/hardening.txt" || true
+  cat "$work/hardening.txt"
+  if grep -Eq '(Stack protected|Read-only relocations|Immediate binding): no' "$work/hardening.txt"; then
+    status=1
+  fi
+  # The module's libquelmora is the unpacked one, not an installed one.
+  LD_LIBRARY_PATH="$(dirname "$(echo "$unpacked"/usr/lib/*/libquelmora.so.0)")" ldd "$library" |
+    sed 's/ (0x[0-9a-f]*)//'
+done
+echo "== the packages"
+for package_file in "$work"/*.deb; do
+  case "$package_file" in *-dbgsym_*) continue ;; esac
+  echo "${package_file#"$work"/}"
+  dpkg-deb --contents "$package_file" | awk '{print "    " $6 ($7 ? " " $7 " " $8 : "")}'
 done
 # The window program carries the tool as resource 101: the copy must be the
 # hardened one checked above.

@@ -16,6 +16,7 @@ PACKAGES="
   zbar-tools libzxing-dev libxlsxwriter-dev
   libzbar-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libtiff-dev libstb-dev
   libpoppler-cpp-dev
+  python3-dev python3-pybind11 python3-numpy
   clang libclang-rt-14-dev clang-format-14
   fonts-liberation
   xvfb xauth xclip xdotool python3 python3-openpyxl python3-xlib qrencode imagemagick

@@ -99,8 +99,21 @@ def files_under(folder):
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
-def expected_files():
-    return sorted(["bin/quelmora", "bin/quelmora-scan",
+def library_files(args):
+    """The decoding library's files, under the prefix."""
+    lib, cmake = args.libdir, f"{args.libdir}/cmake/Quelmora"
+    files = ["include/quelmora/Read.h", f"{lib}/libquelmora.so", f"{lib}/libquelmora.so.0",
+             f"{lib}/libquelmora.so.{args.version}", f"{lib}/pkgconfig/quelmora.pc",
+             f"{cmake}/QuelmoraConfig.cmake", f"{cmake}/QuelmoraConfigVersion.cmake",
+             f"{cmake}/QuelmoraTargets.cmake",
+             f"{cmake}/QuelmoraTargets-{args.build_type.lower()}.cmake"]
+    if args.python_dir:
+        files.append(f"{args.python_dir}/{args.python_module}")
+    return files
+
+
+def expected_files(args):
+    return sorted(library_files(args) + ["bin/quelmora", "bin/quelmora-scan",
                    "lib/quelmora/QRCode", "lib/quelmora/quelmora",
                    "lib/quelmora/quelmora-scan", "lib/quelmora/quelmora-scan-worker",
                    "lib/quelmora/drag.ico",
@@ -126,7 +139,7 @@ def check_staged_install(args, build, prefix, root):
     must_run([args.cmake, "--install", build, "--prefix", prefix],
              env=dict(os.environ, DESTDIR=str(stage)))
     staged_prefix = Path(str(stage) + str(prefix))
-    check_equal(files_under(staged_prefix), expected_files(), "files of the staged install")
+    check_equal(files_under(staged_prefix), expected_files(args), "files of the staged install")
     status, output = run([args.cmake, "--build", build, "--target", "uninstall"])
     check(status != 0 and b"DESTDIR" in output,
           "an uninstall without the staged install's DESTDIR was not refused:\n"
@@ -140,9 +153,9 @@ def check_staged_install(args, build, prefix, root):
     check_equal(files_under(prefix), live_before, "the real install after the staged uninstall")
 
 
-def check_installed(prefix, source_dir, build):
+def check_installed(args, prefix, source_dir, build):
     program = prefix / "lib" / "quelmora"
-    check_equal(files_under(prefix), expected_files(), "installed files")
+    check_equal(files_under(prefix), expected_files(args), "installed files")
     for name in ("quelmora", "QRCode", "quelmora-scan", "quelmora-scan-worker"):
         check(os.access(program / name, os.X_OK), f"{name} is not executable")
     for name in ("quelmora", "quelmora-scan"):
@@ -207,6 +220,11 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--source-dir", default=str(Path(__file__).resolve().parents[2]))
     parser.add_argument("--cmake", default="cmake")
+    parser.add_argument("--libdir", default="lib", help="the library folder, under the prefix")
+    parser.add_argument("--version", required=True, help="the library's version")
+    parser.add_argument("--build-type", required=True)
+    parser.add_argument("--python-dir", help="the Python module's folder, under the prefix")
+    parser.add_argument("--python-module", help="the Python module's file name")
     args = parser.parse_args()
     build = Path(args.build_dir)
     source_dir = Path(args.source_dir)
@@ -220,7 +238,7 @@ def main():
         note(f"cmake --install {build} --prefix '{prefix}'")
         must_run([args.cmake, "--install", build, "--prefix", prefix],
                  env=dict(os.environ, HOME=str(home)))
-        entry = check_installed(prefix, source_dir, build)
+        entry = check_installed(args, prefix, source_dir, build)
         note("quelmora-scan through bin/quelmora-scan")
         check_scan_through_link(prefix, home, source_dir)
         note("the menu entry's program under Xvfb")
