@@ -7,7 +7,9 @@ set -eu
 # dbus-x11 is not needed by anything here: desktops have it, and the tests
 # must pass with it (it lets Qt start a session bus that outlives a program).
 # at-spi2-core, python3-gi and gir1.2-atspi-2.0 let the end-to-end tests read
-# the window as a screen reader does.
+# the window as a screen reader does. clang-format-14 is the formatter the
+# sources are checked against (scripts/check-format.sh): pinned, since
+# other versions lay out some code differently.
 PACKAGES="
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libxcb1-dev qt6-image-formats-plugins qt6-gtk-platformtheme
@@ -15,7 +17,7 @@ PACKAGES="
   libzbar-dev libpng-dev libjpeg-dev libgif-dev libwebp-dev libtiff-dev libstb-dev
   libpoppler-cpp-dev
   python3-dev python3-pybind11 python3-numpy
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   time
   fonts-liberation
   xvfb xauth xclip xdotool python3 python3-openpyxl python3-xlib qrencode imagemagick

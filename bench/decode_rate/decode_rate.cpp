@@ -14,11 +14,11 @@
 #include "MemoryViews.h"
 #include "ProgramPaths.h"
 #include "SampleManifest.h"
-#include "decoding/BarcodeToolFiles.h"
-#include "decoding/CustomResource.h"
-#include "decoding/DecoderMethods.h"
-#include "decoding/ScanRun.h"
-#include "decoding/ToolResultText.h"
+#include "scanrun/BarcodeToolFiles.h"
+#include "scanrun/CustomResource.h"
+#include "scanrun/DecoderMethods.h"
+#include "scanrun/ScanRun.h"
+#include "scanrun/ToolResultText.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // The three are interleaved call by call so they share the machine's state.
 #include "BenchUi.h"
 #include "MemoryViews.h"
-#include "decoding/RunAndWait.h"
+#include "scanrun/RunAndWait.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -8,10 +8,10 @@
 #include "MemoryViews.h"
 #include "ProgramPaths.h"
 #include "SampleManifest.h"
-#include "decoding/BarcodeToolFiles.h"
-#include "decoding/CustomResource.h"
-#include "decoding/DecoderMethods.h"
-#include "decoding/ToolResultText.h"
+#include "scanrun/BarcodeToolFiles.h"
+#include "scanrun/CustomResource.h"
+#include "scanrun/DecoderMethods.h"
+#include "scanrun/ToolResultText.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -108,7 +108,9 @@ MainWindow::MainWindow(UiServices* ui)
     setFont(boldFont(9));
     SetWhiteBackground(*this);
     createControls();
-    NameForScreenReaders(*this);
+    NameForScreenReaders({this, PushButton4, ListView1, PushButton1, PushButton3, PushButton5,
+                          PushButton6, PushButton2, ListView2, PushButton7, PushButton13,
+                          PushButton8, PushButton18, ProgressBar1});
     arrangeTabOrder();
     watchPointerMoves();
     connectHandlers();

@@ -7,8 +7,8 @@
 #include "SettingsStore.h"
 #include "SkinFramework.h"
 #include "WidgetViews.h"
-#include "decoding/ScanRun.h"
 #include "imagelist/ImageListEvents.h"
+#include "scanrun/ScanRun.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FolderWalk.h"
 
+#include "DirectoryReader.h"
+
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -88,53 +89,36 @@ FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rul
     while (!pending.empty()) {
         const Pending here = std::move(pending.front());
         pending.pop_front();
-        const int fd = ::open(here.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DirectoryReader reader(AT_FDCWD, here.path);
         struct stat st {
         };
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
-            result.failures << here.path + ": " + Reason(errno);
-            if (fd >= 0)
-                ::close(fd);
+        if (!reader.isOpen() || ::fstat(reader.fd(), &st) != 0) {
+            result.failures << here.path + ": " + Reason(reader.isOpen() ? errno : reader.error());
             continue;
         }
         // A link back to an ancestor (or the same folder reached twice)
         // would otherwise make the walk run on until the path limit.
         const FolderId id{st.st_dev, st.st_ino};
-        if (entered.contains(id)) {
-            ::close(fd);
+        if (entered.contains(id))
             continue;
-        }
         entered.insert(id);
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            result.failures << here.path + ": " + Reason(errno);
-            ::close(fd);
-            continue;
-        }
+        const int fd = reader.fd();
         const QByteArray prefix = here.path == "/" ? QByteArray("/") : here.path + '/';
         QList<QByteArray> files;
         QList<QByteArray> folders;
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir);
-            if (!entry) {
-                if (errno != 0)
-                    result.failures << here.path + ": " + Reason(errno);
-                break;
-            }
-            const QByteArray name(entry->d_name);
-            if (name == "." || name == "..")
-                continue;
+        DirectoryEntry entry;
+        while (reader.next(entry)) {
+            const QByteArray& name = entry.name;
             struct stat item {
             };
-            if (::fstatat(fd, entry->d_name, &item, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (::fstatat(fd, name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
                 // Gone between the listing and the look: nothing to scan.
                 if (errno != ENOENT)
                     result.failures << prefix + name + ": " + Reason(errno);
                 continue;
             }
             const bool isLink = S_ISLNK(item.st_mode);
-            if (isLink && ::fstatat(fd, entry->d_name, &item, 0) != 0)
+            if (isLink && ::fstatat(fd, name.constData(), &item, 0) != 0)
                 continue; // a dangling link names nothing to scan
             const bool hidden = name.startsWith('.');
             if (!rules.excludes.isEmpty() &&
@@ -159,7 +143,8 @@ FolderWalkResult WalkFolder(const QByteArray& folder, const FolderWalkRules& rul
             // FIFOs, sockets and devices hold no image to read (and a FIFO
             // would block the decoder).
         }
-        ::closedir(dir);
+        if (reader.error() != 0)
+            result.failures << here.path + ": " + Reason(reader.error());
         std::sort(files.begin(), files.end());
         std::sort(folders.begin(), folders.end());
         for (const QByteArray& name : files)

@@ -6,9 +6,9 @@
 #include "PathBytes.h"
 #include "ReaderExitCodes.h"
 #include "ResultFields.h"
-#include "decoding/ScanRun.h"
-#include "decoding/ToolResultText.h"
-#include "decoding/ToolStatus.h"
+#include "scanrun/ScanRun.h"
+#include "scanrun/ToolResultText.h"
+#include "scanrun/ToolStatus.h"
 
 #include <cstring>
 #include <sys/stat.h>

@@ -3,8 +3,8 @@
 
 #include "BatchMessages.h"
 #include "ReaderExitCodes.h"
-#include "decoding/ToolResultText.h"
-#include "decoding/ToolStatus.h"
+#include "scanrun/ToolResultText.h"
+#include "scanrun/ToolStatus.h"
 
 namespace
 {

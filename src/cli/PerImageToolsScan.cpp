@@ -8,8 +8,8 @@
 #include "MemoryViews.h"
 #include "MessageChannel.h"
 #include "PathBytes.h"
-#include "decoding/RunLimits.h"
-#include "decoding/ScanRun.h"
+#include "scanrun/RunLimits.h"
+#include "scanrun/ScanRun.h"
 
 #include <QHash>
 #include <QList>

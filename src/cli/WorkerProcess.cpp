@@ -2,7 +2,7 @@
 #include "WorkerProcess.h"
 
 #include "WorkerProtocol.h"
-#include "decoding/ChildProcess.h"
+#include "scanrun/ChildProcess.h"
 
 #include <cerrno>
 #include <csignal>

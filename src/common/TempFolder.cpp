@@ -2,6 +2,7 @@
 #include "TempFolder.h"
 
 #include "AppError.h"
+#include "DirectoryReader.h"
 #include "SharedFolder.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -241,17 +241,10 @@ QString claimSubfolder(Walk& walk, const QByteArray& name)
 
 void removeContents(int folder)
 {
-    const int listed = ::dup(folder);
-    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!dir) {
-        if (listed >= 0)
-            ::close(listed);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
-            continue;
+    DirectoryReader reader(folder);
+    DirectoryEntry entry;
+    while (reader.next(entry)) {
+        const char* name = entry.name.constData();
         if (::unlinkat(folder, name, 0) == 0 || (errno != EISDIR && errno != EPERM))
             continue;
         Descriptor sub(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -260,7 +253,6 @@ void removeContents(int folder)
             ::unlinkat(folder, name, AT_REMOVEDIR);
         }
     }
-    ::closedir(dir);
 }
 } // namespace
 

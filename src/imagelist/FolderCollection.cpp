@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "FolderCollection.h"
 
+#include "DirectoryReader.h"
 #include "ErrorReport.h"
 #include "FileAttributes.h"
 #include "LocationTags.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -37,69 +37,30 @@ constexpr int HiddenArchive = Attribute::Hidden | Attribute::Archive;
 using FolderIdentity = std::pair<dev_t, ino_t>;
 using VisitedFolders = std::set<FolderIdentity>;
 
-struct FolderEntry {
-    QByteArray name;
-    unsigned char type;
-};
-
 // One open folder: its entries, and tests of its entries made relative to it,
 // which spares the system a walk down the whole path for every file.
 class FolderReader
 {
 public:
     explicit FolderReader(const QByteArray& path) : FolderReader(AT_FDCWD, path) {}
-    // The folder at path relative to the open folder dirFd.
-    FolderReader(int dirFd, const QByteArray& path)
-    {
-        const int fd =
-            ::openat(dirFd, path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-        m_dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-        m_error = m_dir ? 0 : errno;
-        if (fd >= 0 && !m_dir)
-            ::close(fd);
-    }
-    ~FolderReader()
-    {
-        if (m_dir)
-            ::closedir(m_dir);
-    }
-    FolderReader(const FolderReader&) = delete;
-    FolderReader& operator=(const FolderReader&) = delete;
+    // The folder at path relative to the open folder dirFd. O_NONBLOCK: a
+    // FIFO in the folder's place must not stall the walk.
+    FolderReader(int dirFd, const QByteArray& path) : m_reader(dirFd, path, O_NONBLOCK) {}
 
-    bool isOpen() const { return m_dir != nullptr; }
+    bool isOpen() const { return m_reader.isOpen(); }
     // errno of the failure to open or to read the folder; 0 when none.
-    int error() const { return m_error; }
-    int fd() const { return ::dirfd(m_dir); }
+    int error() const { return m_reader.error(); }
+    int fd() const { return m_reader.fd(); }
 
-    // The entries without "." and "..", sorted by the bytes of their names so
-    // that runs are repeatable whatever order the file system keeps.
-    std::vector<FolderEntry> entries()
-    {
-        std::vector<FolderEntry> result;
-        if (!m_dir)
-            return result;
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(m_dir);
-            if (!entry) {
-                m_error = errno;
-                break;
-            }
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            result.push_back({QByteArray(name), entry->d_type});
-        }
-        std::sort(result.begin(), result.end(),
-                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-        return result;
-    }
+    // The entries sorted by the bytes of their names, so that runs are
+    // repeatable whatever order the file system keeps.
+    std::vector<DirectoryEntry> entries() { return m_reader.sortedEntries(); }
 
     // IsExistingFile of an entry: a regular file that could be opened for
     // reading. The entry type, when the listing gave one, spares a look.
     bool isExistingFile(const QByteArray& name, unsigned char type = DT_UNKNOWN) const
     {
-        if (!m_dir || (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN))
+        if (!isOpen() || (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN))
             return false;
         struct stat st = {};
         if (type != DT_REG &&
@@ -108,7 +69,7 @@ public:
         return ::faccessat(fd(), name.constData(), R_OK, 0) == 0;
     }
 
-    bool isFolder(const FolderEntry& entry) const
+    bool isFolder(const DirectoryEntry& entry) const
     {
         if (entry.type == DT_DIR)
             return true;
@@ -119,8 +80,7 @@ public:
     }
 
 private:
-    DIR* m_dir = nullptr;
-    int m_error = 0;
+    DirectoryReader m_reader;
 };
 
 // Folders opened a moment ago, kept open by path, so that a folder inside
@@ -206,7 +166,7 @@ std::vector<ListedName> listFiles(FolderReader& reader, const QString& pattern,
     std::vector<ListedName> names;
     names.reserve(100);
     const NamePattern matcher(pattern);
-    for (FolderEntry& entry : reader.entries()) {
+    for (DirectoryEntry& entry : reader.entries()) {
         if (entry.type != DT_REG && entry.type != DT_LNK && entry.type != DT_UNKNOWN)
             continue;
         QString text = QFile::decodeName(entry.name);
@@ -270,7 +230,7 @@ Outcome examineFolder(UiServices& ui, WalkFolder& folder, WalkLevel& subs, Visit
     if (!PassesFolderTest(folder.path, attributes))
         return Outcome::Keep;
 
-    for (const FolderEntry& entry : reader.entries()) {
+    for (const DirectoryEntry& entry : reader.entries()) {
         if (!reader.isFolder(entry))
             continue;
         ui.pumpEvents();

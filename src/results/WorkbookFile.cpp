@@ -3,7 +3,7 @@
 
 #include "AppConfig.h"
 #include "AppError.h"
-#include "SpreadsheetApplication.h"
+#include "SpreadsheetWorksheet.h"
 
 #include <QFile>
 #include <QRegularExpression>

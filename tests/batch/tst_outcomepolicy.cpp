@@ -3,7 +3,7 @@
 // image's row, status and messages. Replies go through the wire coding, as
 // they come from a worker.
 #include "OutcomePolicy.h"
-#include "decoding/ScanRun.h"
+#include "scanrun/ScanRun.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 #include "ProgramPaths.h"
 #include "ScanFixture.h"
 #include "TestEnvironment.h"
-#include "decoding/DecoderMethods.h"
+#include "scanrun/DecoderMethods.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 #include "ProgramPaths.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
-#include "decoding/DecoderMethods.h"
-#include "decoding/ScanRun.h"
+#include "scanrun/DecoderMethods.h"
+#include "scanrun/ScanRun.h"
 
 #include <QDir>
 #include <QFile>

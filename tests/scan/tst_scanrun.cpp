@@ -2,8 +2,8 @@
 #include "ProgramPaths.h"
 #include "ScanFixture.h"
 #include "TestEnvironment.h"
-#include "decoding/CustomResource.h"
-#include "decoding/ScanRun.h"
+#include "scanrun/CustomResource.h"
+#include "scanrun/ScanRun.h"
 
 #include <QFileInfo>
 #include <QScopedPointer>

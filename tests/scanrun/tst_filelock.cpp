@@ -2,10 +2,10 @@
 #include "FakeForm.h"
 #include "FileHelpers.h"
 #include "TestEnvironment.h"
-#include "decoding/BarcodeToolFiles.h"
-#include "decoding/CustomResource.h"
-#include "decoding/DecoderMethods.h"
-#include "decoding/FileLock.h"
+#include "scanrun/BarcodeToolFiles.h"
+#include "scanrun/CustomResource.h"
+#include "scanrun/DecoderMethods.h"
+#include "scanrun/FileLock.h"
 
 #include <QDir>
 #include <QFile>

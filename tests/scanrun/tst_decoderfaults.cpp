@@ -7,9 +7,9 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "ToolTrouble.h"
-#include "decoding/BarcodeToolFiles.h"
-#include "decoding/CustomResource.h"
-#include "decoding/DecoderMethods.h"
+#include "scanrun/BarcodeToolFiles.h"
+#include "scanrun/CustomResource.h"
+#include "scanrun/DecoderMethods.h"
 
 #include <QDir>
 #include <QFile>

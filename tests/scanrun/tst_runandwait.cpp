@@ -3,8 +3,8 @@
 #include "FakeUiServices.h"
 #include "MemoryViews.h"
 #include "TestEnvironment.h"
-#include "decoding/ChildProcess.h"
-#include "decoding/RunAndWait.h"
+#include "scanrun/ChildProcess.h"
+#include "scanrun/RunAndWait.h"
 
 #include <QFile>
 #include <QTemporaryDir>

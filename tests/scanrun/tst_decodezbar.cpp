@@ -5,9 +5,9 @@
 #include "Fixtures.h"
 #include "ProgramPaths.h"
 #include "TestEnvironment.h"
-#include "decoding/BarcodeToolFiles.h"
-#include "decoding/CustomResource.h"
-#include "decoding/DecoderMethods.h"
+#include "scanrun/BarcodeToolFiles.h"
+#include "scanrun/CustomResource.h"
+#include "scanrun/DecoderMethods.h"
 
 #include <QDir>
 #include <QFile>
