@@ -45,8 +45,8 @@ Taken Read(const QByteArray& bytes, bool nul, const QByteArray& pieces)
         } else if (at >= bytes.size()) {
             list.end();
         } else {
-            const qsizetype size = pieces.isEmpty() ? bytes.size()
-                                                    : 1 + quint8(pieces[step % pieces.size()]) * 64;
+            const qsizetype size =
+                pieces.isEmpty() ? bytes.size() : 1 + quint8(pieces[step % pieces.size()]) * 64;
             list.add(bytes.constData() + at, std::min(size, bytes.size() - at));
             at += size;
         }

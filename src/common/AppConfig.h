@@ -3,7 +3,8 @@
 
 // The four addresses the vendor supplies, in one place. Placeholders under
 // the reserved example domain until the vendor gives real ones.
-namespace AppConfig {
+namespace AppConfig
+{
 constexpr const char* DisplayName = "Quelmora";
 constexpr const char* SupportEmail = "support@quelmora.example";
 constexpr const char* HomePage = "https://www.quelmora.example/";

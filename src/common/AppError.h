@@ -25,7 +25,8 @@ private:
     int m_number;
 };
 
-namespace ErrorNumber {
+namespace ErrorNumber
+{
 constexpr int SubscriptOutOfRange = 9;
 constexpr int PermissionDenied = 70;
 constexpr int PathNotFound = 76;

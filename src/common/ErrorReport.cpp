@@ -11,8 +11,7 @@ QString ApplicationErrorText(const QString& description, const QString& tag, int
            QLatin1String(AppConfig::SupportEmail);
 }
 
-void ShowApplicationError(UiServices& ui, const QString& description, const QString& tag,
-                          int line)
+void ShowApplicationError(UiServices& ui, const QString& description, const QString& tag, int line)
 {
     ui.messageBox(ApplicationErrorText(description, tag, line), StyleWarning,
                   QStringLiteral("Application Error"));

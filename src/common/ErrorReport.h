@@ -10,8 +10,7 @@
 QString ApplicationErrorText(const QString& description, const QString& tag, int line);
 
 // Shows the report in a warning box titled "Application Error".
-void ShowApplicationError(UiServices& ui, const QString& description, const QString& tag,
-                          int line);
+void ShowApplicationError(UiServices& ui, const QString& description, const QString& tag, int line);
 
 // The error trap of a numbered routine: a failing statement is reported and
 // the routine goes on with the next one.

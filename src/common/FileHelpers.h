@@ -28,8 +28,7 @@ QString ReadWholeFile(const QString& path, QString (*decodeBytes)(const QByteArr
 // ReadWholeFile's text for bytes already read: "empty file" for no byte,
 // UTF-16LE after a first byte of 0xFF or 0xFE, else decodeBytes (the locale's
 // encoding when not given).
-QString WholeFileText(const QByteArray& bytes,
-                      QString (*decodeBytes)(const QByteArray&) = nullptr);
+QString WholeFileText(const QByteArray& bytes, QString (*decodeBytes)(const QByteArray&) = nullptr);
 // Creates or empties the file and writes text + CR LF. Throws AppError.
 void WriteTextFile(const QString& text, const QString& path);
 // Lets events run; leaves an existing file alone; otherwise writes the bytes.

@@ -2,7 +2,8 @@
 #pragma once
 
 // Location tags of the error report, each with its trailing space.
-namespace LocationTag {
+namespace LocationTag
+{
 constexpr const char* FormLoad = "in Tavrino2021/08/31.Form1.Form_Load ";
 constexpr const char* HelpBox = "in Tavrino2021/08/31.Form1.PushButton4_Click ";
 constexpr const char* ScanRun = "in Tavrino2021/08/31.Form1.PushButton2_Click ";

@@ -3,7 +3,8 @@
 
 #include "AppError.h"
 
-namespace {
+namespace
+{
 [[noreturn]] void outOfRange()
 {
     throw AppError(QStringLiteral("Index out of bounds"), ErrorNumber::SubscriptOutOfRange);

@@ -3,7 +3,8 @@
 
 #include <QCoreApplication>
 
-namespace {
+namespace
+{
 QString g_programFolder;
 
 QString withoutTrailingSlash(QString path)

@@ -5,7 +5,8 @@
 
 #include <QSettings>
 
-namespace {
+namespace
+{
 const QString Group = QStringLiteral("Quelmora");
 
 } // namespace
@@ -25,7 +26,7 @@ void SettingsStore::write(const QString& key, const QString& value)
     settings.setValue(key, value);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw AppError(QStringLiteral("Cannot save the setting '%1' in %2")
-                           .arg(key, settings.fileName()),
-                       ErrorNumber::PermissionDenied);
+        throw AppError(
+            QStringLiteral("Cannot save the setting '%1' in %2").arg(key, settings.fileName()),
+            ErrorNumber::PermissionDenied);
 }

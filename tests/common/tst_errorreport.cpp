@@ -51,7 +51,8 @@ private slots:
             ran << "not guarded";
         QCOMPARE(ran, QStringList({"100", "callee start", "104", "guarded"}));
         QCOMPARE(ui.boxes.size(), 2);
-        QVERIFY(ui.boxes[0].text.startsWith("boom\r\nin Tavrino2021/08/31.Form1.Form_Load at line 102\r\r"));
+        QVERIFY(ui.boxes[0].text.startsWith(
+            "boom\r\nin Tavrino2021/08/31.Form1.Form_Load at line 102\r\r"));
         QVERIFY(ui.boxes[1].text.startsWith("bad test\r\n"));
         QVERIFY(ui.boxes[1].text.contains("at line 106\r\r"));
     }
@@ -68,7 +69,8 @@ private slots:
 
     void dialogFilterAndMultiSelection()
     {
-        QCOMPARE(CommonDialog::qtFilter("All Pictures (*.bmp;*.jpg;*.gif;*.png)|*.bmp;*.jpg;*.gif;*.png"),
+        QCOMPARE(CommonDialog::qtFilter(
+                     "All Pictures (*.bmp;*.jpg;*.gif;*.png)|*.bmp;*.jpg;*.gif;*.png"),
                  QString("All Pictures (*.bmp *.jpg *.gif *.png)"));
         QCOMPARE(CommonDialog::qtFilter("Text Files (*.txt)|*.txt|All Files (*.*)|*.*|"),
                  QString("Text Files (*.txt);;All Files (*.*)"));

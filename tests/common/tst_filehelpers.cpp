@@ -37,11 +37,13 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("empty file");
-        QTest::newRow("the text empty file") << QByteArray("empty file")
-                                             << QStringLiteral("empty file");
+        QTest::newRow("the text empty file")
+            << QByteArray("empty file") << QStringLiteral("empty file");
         QTest::newRow("utf-8") << QByteArray("M\xc3\xa4rchen\r\n") << QStringLiteral("Märchen\r\n");
-        QTest::newRow("utf-16le with mark")
-            << QByteArray("\xff\xfe" "a\0\xe4\0", 6) << QString(QChar(0xFEFF)) + "aä";
+        QTest::newRow("utf-16le with mark") << QByteArray("\xff\xfe"
+                                                          "a\0\xe4\0",
+                                                          6)
+                                            << QString(QChar(0xFEFF)) + "aä";
         QTest::newRow("first byte 0xFE") << QByteArray("\xfe\x00", 2) << QString(QChar(0x00FE));
     }
     void readWholeFile()
@@ -65,10 +67,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("full path") << "/home/u/a b.png" << "a b.png";
-        QTest::newRow("no separator") << "a.png" << "a.png";
-        QTest::newRow("trailing separator") << "/home/u/" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("full path") << "/home/u/a b.png"
+                                   << "a b.png";
+        QTest::newRow("no separator") << "a.png"
+                                      << "a.png";
+        QTest::newRow("trailing separator") << "/home/u/"
+                                            << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void fileNameOf()
     {
@@ -100,7 +106,8 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("first"));
-        struct stat st {};
+        struct stat st {
+        };
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0700u);
         QCOMPARE(ui.pumps, 2);
@@ -116,7 +123,7 @@ private slots:
         QFile::setPermissions(path, QFile::ReadOwner);
         DeleteFileQuietly(ui, path);
         QVERIFY(!QFile::exists(path));
-        DeleteFileQuietly(ui, path); // missing: no failure
+        DeleteFileQuietly(ui, path);       // missing: no failure
         DeleteFileQuietly(ui, dir.path()); // a folder is never removed
         QVERIFY(QFileInfo(dir.path()).isDir());
         QCOMPARE(ui.pumps, 3);
@@ -219,7 +226,8 @@ private slots:
         const QString expected = shared.path() + "/quelmora-" + QString::number(::getuid());
         const QString chosen = QDir(TempFolder()).canonicalPath();
         QCOMPARE(chosen, QDir(expected).canonicalPath());
-        struct stat st {};
+        struct stat st {
+        };
         QCOMPARE(::stat(QFile::encodeName(expected).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0700u);
     }

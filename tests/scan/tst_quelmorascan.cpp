@@ -144,8 +144,8 @@ private slots:
         QTest::newRow("unknown option with a value")
             << QStringList({"--color=never", "a.png"}) << "unknown option --color\n";
         QTest::newRow("shard out of range") << QStringList({"--shard", "3/2", "a.png"}) << "K/N";
-        QTest::newRow("resume file missing")
-            << QStringList({"--resume", "none.jsonl", "a.png"}) << "cannot read the earlier results";
+        QTest::newRow("resume file missing") << QStringList({"--resume", "none.jsonl", "a.png"})
+                                             << "cannot read the earlier results";
         QTest::newRow("output would replace what resume reads")
             << QStringList({"--resume", "pngs/only.png", "-o", "pngs/only.png", "a.png"})
             << "append to them instead";
