@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CodeWire.h"
 
-#include "WorkerProtocol.h"
+#include "WireIntegers.h"
 
 #include <cstdint>
 

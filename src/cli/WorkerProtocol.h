@@ -86,10 +86,6 @@ std::string Encode(const ReaderReply& reply);
 std::string Encode(const QrFirstReply& reply);
 Reply Decode(const std::string& payload);
 
-void AppendInt(std::string& bytes, std::int32_t value);
-// The four bytes at offset, which must be within bytes.
-std::int32_t IntAt(const std::string& bytes, std::size_t offset);
-
 std::string Frame(const std::string& payload);
 
 // Takes one complete frame off the front of buffer; false when none is

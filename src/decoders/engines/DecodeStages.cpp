@@ -2,9 +2,9 @@
 #include "DecodeStages.h"
 
 #include "AbortGuard.h"
+#include "GreyField.h"
 #include "GridReader.h"
 #include "ImageVariants.h"
-#include "LightCodes.h"
 #include "QrEvidence.h"
 #include "ZxingVersion.h"
 

@@ -8,19 +8,6 @@
 
 #include <algorithm>
 
-bool MostlyDark(const GreyImage& grey)
-{
-    if (grey.isNull())
-        return false;
-    const int threshold = OtsuThreshold(grey);
-    const auto dark = std::count_if(grey.pixels.begin(), grey.pixels.end(),
-                                    [&](std::uint8_t v) { return v <= threshold; });
-    // Over half by a margin: a light code's ground and quiet zone with half
-    // its modules make 55 to 75 in a hundred; noise and gradients split at
-    // half, and would run every attempt again for nothing.
-    return 100 * std::size_t(dark) > 53 * grey.pixels.size();
-}
-
 std::vector<FoundCode> DecodeLightCodes(const StageSource& source, const StageFilter& enabled,
                                         CodeKinds kinds)
 {

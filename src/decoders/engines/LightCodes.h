@@ -11,10 +11,6 @@
 // The attempt's name, for reports and for QUELMORA_QRCODE_STAGES.
 constexpr const char* NegatedAttempt = "negated";
 
-// Whether the image looks like a light code's: clearly over half of it
-// darker than the split between its two grey levels.
-bool MostlyDark(const GreyImage& grey);
-
 // Reads the negated image through the attempts `enabled` accepts (the
 // inverted read aside: it would read the image itself again), then the
 // codes beside the first; none where the image is not mostly dark.

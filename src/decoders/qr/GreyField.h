@@ -39,6 +39,9 @@ private:
 
 // The global threshold that best splits the image's histogram in two.
 int OtsuThreshold(const GreyImage& grey);
+// Whether the image looks like a light code's: clearly over half of it
+// darker than the split between its two grey levels.
+bool MostlyDark(const GreyImage& grey);
 
 // One bit a pixel, dark = 1.
 struct BitImage {
