@@ -56,13 +56,6 @@ seconds=${1:?usage: fuzz/run.sh [-b BUILD] [-j JOBS] SECONDS [TARGET...]}
 shift
 targets=${*:-fuzz_png fuzz_jpeg fuzz_gif fuzz_webp fuzz_tiff fuzz_bmp fuzz_pnm fuzz_image fuzz_zbar fuzz_reader fuzz_read fuzz_symbol fuzz_resume fuzz_listlines fuzz_pdf fuzz_codewire}
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j"${BUILD_JOBS:-4}" --target fuzz_targets >/dev/null
-[ -d "$build/seeds" ] || { sh "$here/make-seeds.sh" "$build/seeds.new" && mv "$build/seeds.new" "$build/seeds"; }
-
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
-export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+. "$here/setup.sh"
 # shellcheck disable=SC2086 # the target list splits on blanks
 printf '%s\n' $targets | xargs -P "$jobs" -I '{}' sh "$0" --one "$build" '{}' "$seconds"
