@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "CodeWire.h"
 
-#include "WireIntegers.h"
+#include "WireValues.h"
 
 #include <cstdint>
 
@@ -13,55 +13,7 @@ constexpr std::uint32_t MostBytes = 64u << 20;
 constexpr std::uint32_t MostCodes = 1u << 20;
 
 using WorkerProtocol::AppendInt;
-
-void AppendString(std::string& bytes, const std::string& value)
-{
-    AppendInt(bytes, std::int32_t(value.size()));
-    bytes += value;
-}
-
-class Reader
-{
-public:
-    Reader(const std::string& bytes, std::size_t& at) : m_bytes(bytes), m_at(at) {}
-    bool take(std::uint32_t& value)
-    {
-        if (m_at > m_bytes.size() || m_bytes.size() - m_at < 4)
-            return false;
-        value = static_cast<std::uint32_t>(WorkerProtocol::IntAt(m_bytes, m_at));
-        m_at += 4;
-        return true;
-    }
-    bool take(int& value)
-    {
-        std::uint32_t raw = 0;
-        if (!take(raw))
-            return false;
-        value = static_cast<std::int32_t>(raw);
-        return true;
-    }
-    bool take(bool& value)
-    {
-        std::uint32_t raw = 0;
-        if (!take(raw) || raw > 1)
-            return false;
-        value = raw == 1;
-        return true;
-    }
-    bool take(std::string& value)
-    {
-        std::uint32_t length = 0;
-        if (!take(length) || length > MostBytes || m_bytes.size() - m_at < length)
-            return false;
-        value.assign(m_bytes, m_at, length);
-        m_at += length;
-        return true;
-    }
-
-private:
-    const std::string& m_bytes;
-    std::size_t& m_at;
-};
+using WorkerProtocol::AppendString;
 } // namespace
 
 namespace CodeWire
@@ -91,7 +43,7 @@ void AppendCodes(std::string& bytes, const std::vector<DecodedCode>& codes)
 
 bool TakeCodes(const std::string& bytes, std::size_t& at, std::vector<DecodedCode>& codes)
 {
-    Reader in(bytes, at);
+    WorkerProtocol::WireReader in(bytes, at, MostBytes);
     std::uint32_t count = 0;
     if (!in.take(count) || count > MostCodes)
         return false;

@@ -2,50 +2,16 @@
 #include "WorkerProtocol.h"
 
 #include "CodeWire.h"
-#include "WireIntegers.h"
+#include "WireValues.h"
 
 namespace WorkerProtocol
 {
 namespace
 {
-void AppendBytes(std::string& bytes, const std::string& value)
-{
-    AppendInt(bytes, std::int32_t(value.size()));
-    bytes += value;
-}
-
-// Reads a payload front to back; every take fails once the bytes run out.
-class Cursor
-{
-public:
-    Cursor(const std::string& bytes, std::size_t at) : m_bytes(bytes), m_at(at) {}
-    bool take(std::int32_t& value)
-    {
-        if (m_bytes.size() - m_at < 4)
-            return false;
-        value = IntAt(m_bytes, m_at);
-        m_at += 4;
-        return true;
-    }
-    bool take(std::string& value)
-    {
-        std::int32_t length = 0;
-        if (!take(length) || length < 0 || m_bytes.size() - m_at < std::size_t(length))
-            return false;
-        value.assign(m_bytes, m_at, std::size_t(length));
-        m_at += std::size_t(length);
-        return true;
-    }
-    std::size_t& at() { return m_at; }
-
-private:
-    const std::string& m_bytes;
-    std::size_t m_at;
-};
-
 bool DecodeQrFirst(const std::string& payload, QrFirstReply& reply)
 {
-    Cursor in(payload, 1);
+    std::size_t at = 1; // past the step byte
+    WireReader in(payload, at);
     std::int32_t count = 0;
     if (!in.take(reply.status) || !in.take(count) || count < 0)
         return false;
@@ -53,13 +19,14 @@ bool DecodeQrFirst(const std::string& payload, QrFirstReply& reply)
         if (!in.take(reply.codes.emplace_back()))
             return false;
     return in.take(reply.decoder) && in.take(reply.error) && in.take(reply.leftOut) &&
-           CodeWire::TakeCodes(payload, in.at(), reply.details) &&
+           CodeWire::TakeCodes(payload, at, reply.details) &&
            reply.details.size() == std::size_t(count);
 }
 
 bool DecodeReader(const std::string& payload, ReaderReply& reply)
 {
-    Cursor in(payload, 1);
+    std::size_t at = 1; // past the step byte
+    WireReader in(payload, at);
     if (!in.take(reply.status) || !in.take(reply.text))
         return false;
     // The error and each code's data follow; an older worker sent fewer, so
@@ -133,10 +100,10 @@ std::string Encode(const ReaderReply& reply)
 {
     std::string bytes("R");
     AppendInt(bytes, reply.status);
-    AppendBytes(bytes, reply.text);
-    AppendBytes(bytes, reply.error);
+    AppendString(bytes, reply.text);
+    AppendString(bytes, reply.error);
     for (const std::string& symbol : reply.symbols)
-        AppendBytes(bytes, symbol);
+        AppendString(bytes, symbol);
     return bytes;
 }
 
@@ -146,10 +113,10 @@ std::string Encode(const QrFirstReply& reply)
     AppendInt(bytes, reply.status);
     AppendInt(bytes, std::int32_t(reply.codes.size()));
     for (const std::string& code : reply.codes)
-        AppendBytes(bytes, code);
-    AppendBytes(bytes, reply.decoder);
-    AppendBytes(bytes, reply.error);
-    AppendBytes(bytes, reply.leftOut);
+        AppendString(bytes, code);
+    AppendString(bytes, reply.decoder);
+    AppendString(bytes, reply.error);
+    AppendString(bytes, reply.leftOut);
     CodeWire::AppendCodes(bytes, reply.details);
     return bytes;
 }

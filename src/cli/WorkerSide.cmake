@@ -7,7 +7,7 @@ set(batch_dir ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(quelmora_batch_wire STATIC
   ${batch_dir}/CodeWire.cpp ${batch_dir}/CodeWire.h
-  ${batch_dir}/WireIntegers.cpp ${batch_dir}/WireIntegers.h
+  ${batch_dir}/WireValues.cpp ${batch_dir}/WireValues.h
   ${batch_dir}/WorkerProtocol.cpp ${batch_dir}/WorkerProtocol.h)
 target_include_directories(quelmora_batch_wire PUBLIC ${batch_dir})
 target_link_libraries(quelmora_batch_wire PUBLIC quelmora_decoders_internal)
