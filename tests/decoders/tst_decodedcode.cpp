@@ -46,6 +46,20 @@ GreyImage CodeWithEci(const std::string& utf8)
 
 using Decoder = std::function<std::vector<FoundCode>(const GreyImage&)>;
 
+// The first corner more than 3 pixels from where it should be, said for the
+// failure message; empty when each is near its place.
+QString CornerAwayFrom(const DecodedCode& code, const int (&expected)[4][2])
+{
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(code.corners[i].x - expected[i][0]) > 3 ||
+            std::abs(code.corners[i].y - expected[i][1]) > 3)
+            return QStringLiteral("corner %1 at %2,%3")
+                .arg(i)
+                .arg(code.corners[i].x)
+                .arg(code.corners[i].y);
+    return QString();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Decoder)
@@ -104,14 +118,8 @@ void TestDecodedCode::factsOfEachDecoder()
     QCOMPARE(QByteArray::fromStdString(code.ecLevel), QByteArray(knowsVersion ? "H" : ""));
     QVERIFY(code.hasCorners);
     const int expected[4][2] = {{16, 16}, {116, 16}, {116, 116}, {16, 116}};
-    for (int i = 0; i < 4; ++i) {
-        QVERIFY2(std::abs(code.corners[i].x - expected[i][0]) <= 3 &&
-                     std::abs(code.corners[i].y - expected[i][1]) <= 3,
-                 qPrintable(QStringLiteral("corner %1 at %2,%3")
-                                .arg(i)
-                                .arg(code.corners[i].x)
-                                .arg(code.corners[i].y)));
-    }
+    const QString wrong = CornerAwayFrom(code, expected);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // A mirrored code (which zxing-cpp 1.4 does not read) gives its corners
@@ -126,13 +134,8 @@ void TestDecodedCode::mirroredSymbolsCorners()
     QCOMPARE(codes.front().text, std::string("mirrored"));
     const DecodedCode& code = codes.front().detail;
     const int expected[4][2] = {{116, 16}, {16, 16}, {16, 116}, {116, 116}};
-    for (int i = 0; i < 4; ++i)
-        QVERIFY2(std::abs(code.corners[i].x - expected[i][0]) <= 3 &&
-                     std::abs(code.corners[i].y - expected[i][1]) <= 3,
-                 qPrintable(QStringLiteral("corner %1 at %2,%3")
-                                .arg(i)
-                                .arg(code.corners[i].x)
-                                .arg(code.corners[i].y)));
+    const QString wrong = CornerAwayFrom(code, expected);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // A code that names its character set is read with it, and says which.
